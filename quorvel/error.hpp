@@ -1,0 +1,72 @@
+#ifndef QUORVEL_ERROR_HPP_
+#define QUORVEL_ERROR_HPP_
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace Quorvel {
+
+// Base of every exception the library throws. The message names the file (when
+// the stream has a path), what failed, and the byte offset where it failed.
+class Error : public std::runtime_error {
+ public:
+  Error(const std::string& message, std::string path, std::optional<std::int64_t> offset);
+
+  // The path of the stream that failed; empty for a stream without one.
+  const std::string& Path() const noexcept { return path_; }
+  // The byte offset where the failure happened; empty when it happened before any byte was
+  // addressed (a failed open).
+  std::optional<std::int64_t> Offset() const noexcept { return offset_; }
+
+ private:
+  std::string path_;
+  std::optional<std::int64_t> offset_;
+};
+
+// The file could not be opened with the requested mode and access; Code() is the system's reason.
+class OpenError : public Error {
+ public:
+  OpenError(const std::string& message, std::string path, std::error_code code);
+  std::error_code Code() const noexcept { return code_; }
+
+ private:
+  std::error_code code_;
+};
+
+// A position was set to a negative offset.
+class OutOfRangeError : public Error {
+  using Error::Error;
+};
+
+// A read needed more bytes than remain in the stream.
+class EndOfStreamError : public Error {
+  using Error::Error;
+};
+
+// The tag arrays could not be created: a negative count, or memory ran out.
+class ArrayCreationError : public Error {
+  using Error::Error;
+};
+
+// A position was set on a stream that cannot seek (a pipe, a terminal, a device).
+class NotSeekableError : public Error {
+  using Error::Error;
+};
+
+// The system reported an error while reading bytes that should be there.
+class ReadError : public Error {
+ public:
+  ReadError(const std::string& message, std::string path, std::int64_t offset,
+            std::error_code code);
+  std::error_code Code() const noexcept { return code_; }
+
+ private:
+  std::error_code code_;
+};
+
+}  // namespace Quorvel
+
+#endif  // QUORVEL_ERROR_HPP_

@@ -1,0 +1,30 @@
+#ifndef QUORVEL_IO_MEMORY_STREAM_HPP_
+#define QUORVEL_IO_MEMORY_STREAM_HPP_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quorvel/io/stream.hpp"
+
+namespace Quorvel {
+
+// A Stream over bytes it owns, for a host that already holds a map in memory. `name`, if
+// given, stands for the path in error messages.
+class MemoryStream final : public Stream {
+ public:
+  explicit MemoryStream(std::vector<std::uint8_t> bytes, std::string name = {});
+
+  std::int64_t Length() override { return static_cast<std::int64_t>(bytes_.size()); }
+  const std::vector<std::uint8_t>& Bytes() const noexcept { return bytes_; }
+
+ protected:
+  Window Load(std::int64_t offset) override;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace Quorvel
+
+#endif  // QUORVEL_IO_MEMORY_STREAM_HPP_

@@ -1,0 +1,54 @@
+#ifndef QUORVEL_MAP_MAP_OBJECT_INFO_HPP_
+#define QUORVEL_MAP_MAP_OBJECT_INFO_HPP_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorvel/io/binary_reader.hpp"
+
+namespace Quorvel {
+
+// The tag table, as five parallel arrays indexed by tag number.
+//
+// Tag entries, 16 bytes each from TagsOffset, read one after another:
+//   +0   class code: four characters stored last character first ("dcba" holds "abcd")
+//   +4   Identifier  int32
+//   +8   Offset      int32, the stored offset (the secondary magic is not subtracted)
+//   +12  Size        int32
+// The stride is 16 bytes as long as class codes are ASCII; a code with multi-byte UTF-8
+// characters takes more bytes, and the entries after it move with it.
+//
+// Names, from FileTableOffset: one NUL-terminated UTF-8 string per tag, back to back in tag
+// order. A name with no characters (a NUL straight away) is absent and held as "".
+class MapObjectInfo {
+ public:
+  // Reads `metaCount` tag entries at `tagsOffset` and as many names at `fileTableOffset`,
+  // wherever the reader stands; leaves it just past the last name's NUL (at fileTableOffset
+  // when there are no tags). `secondaryMagic` does not enter the reading.
+  //
+  // Throws OutOfRangeError for a negative offset, ArrayCreationError for a negative
+  // `metaCount` or when memory runs out, EndOfStreamError when the entries or names run past
+  // the end (before anything is allocated when the entries cannot fit in the file), and what
+  // the stream throws.
+  MapObjectInfo(BinaryReader& br, std::int32_t tagsOffset, std::int32_t metaCount,
+                std::int32_t secondaryMagic, std::int32_t fileTableOffset);
+
+  // `chars` in reverse order, last character first, as UTF-8.
+  std::string ReverseString(std::u32string_view chars) const;
+
+  std::vector<std::int32_t> Identifier;
+  std::vector<std::int32_t> Offset;
+  std::vector<std::int32_t> Size;
+  std::vector<std::string> Class;
+  std::vector<std::string> Name;
+
+ private:
+  void CreateArrays(Stream& stream, std::int32_t tagsOffset, std::int32_t metaCount);
+  void ReadTable(BinaryReader& br, std::int32_t fileTableOffset);
+};
+
+}  // namespace Quorvel
+
+#endif  // QUORVEL_MAP_MAP_OBJECT_INFO_HPP_
