@@ -1,0 +1,132 @@
+#include "quorvel/io/file_stream.hpp"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "quorvel/error.hpp"
+#include "quorvel/io/binary_reader.hpp"
+#include "tests/support/map_builder.hpp"
+#include "tests/support/temp_files.hpp"
+
+namespace Quorvel {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+TEST(FileStreamTest, DefaultOpenCreatesAMissingFileEmpty) {
+  testing::TempDir dir;
+  std::string path = dir.File("new.map");
+  {
+    FileStream stream(path);
+    EXPECT_EQ(stream.Length(), 0);
+    EXPECT_EQ(stream.Path(), path);
+  }
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST(FileStreamTest, ReadOnlyOpenOfAMissingFileFailsAndCreatesNothing) {
+  testing::TempDir dir;
+  std::string path = dir.File("missing.map");
+  try {
+    FileStream stream(path, FileMode::Open, FileAccess::Read);
+    FAIL() << "no exception";
+  } catch (const OpenError& error) {
+    EXPECT_EQ(error.Code(), std::errc::no_such_file_or_directory);
+    EXPECT_THAT(error.what(), HasSubstr(path + ": cannot open for reading: "));
+  }
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(FileStreamTest, OpenNeverTruncates) {
+  testing::TempDir dir;
+  std::string path = dir.File("kept.map");
+  testing::WriteFile(path, {1, 2, 3, 4, 5});
+  FileStream stream(path);
+  EXPECT_EQ(stream.Length(), 5);
+}
+
+TEST(FileStreamTest, DirectoryFailsToOpen) {
+  testing::TempDir dir;
+  EXPECT_THROW(FileStream(dir.Path()), OpenError);
+  EXPECT_THROW(FileStream(dir.Path(), FileMode::Open, FileAccess::Read), OpenError);
+}
+
+TEST(FileStreamTest, BadPathsFailToOpen) {
+  testing::TempDir dir;
+  EXPECT_THROW(FileStream(""), OpenError);
+  EXPECT_THROW(FileStream(dir.File("no/such/dir/x.map")), OpenError);
+  std::string loop = dir.File("loop");
+  fs::create_symlink(loop, loop);
+  EXPECT_THROW(FileStream(loop, FileMode::Open, FileAccess::Read), OpenError);
+}
+
+// A pipe or a device has no positions: the stream fails at its first seek instead of waiting
+// for bytes that may never come.
+TEST(FileStreamTest, FifoAndDeviceOpenButCannotSeekOrRead) {
+  testing::TempDir dir;
+  std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    for (FileAccess access : {FileAccess::Read, FileAccess::ReadWrite}) {
+      FileStream stream(path, FileMode::Open, access);
+      EXPECT_FALSE(stream.CanSeek());
+      EXPECT_THROW(stream.SetPosition(8), NotSeekableError);
+      BinaryReader br(stream);
+      EXPECT_THROW(br.ReadInt32(), NotSeekableError);
+    }
+  }
+}
+
+// Makes a file that even root cannot open for writing, where the file system allows it.
+class UnwritableFile {
+ public:
+  explicit UnwritableFile(const std::string& path) : path_(path) {
+    testing::WriteFile(path, {1, 2, 3, 4});
+    ::chmod(path.c_str(), 0444);
+    if (::geteuid() == 0) immutable_ = SetImmutable(true);
+  }
+  ~UnwritableFile() {
+    if (immutable_) SetImmutable(false);
+  }
+  // Root ignores permission bits; without the immutable flag the file is writable to root.
+  bool Unwritable() const { return ::geteuid() != 0 || immutable_; }
+
+ private:
+  bool SetImmutable(bool on) {
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+  std::string path_;
+  bool immutable_ = false;
+};
+
+TEST(FileStreamTest, ReadOnlyFileFailsTheReadWriteOpenButOpensForReading) {
+  testing::TempDir dir;
+  std::string path = dir.File("readonly.map");
+  UnwritableFile file(path);
+  if (!file.Unwritable()) GTEST_SKIP() << "running as root on a file system without immutable files";
+
+  EXPECT_THAT([&] { FileStream stream(path); },
+              ::testing::ThrowsMessage<OpenError>(HasSubstr("cannot open for reading and writing")));
+  FileStream stream(path, FileMode::Open, FileAccess::Read);
+  EXPECT_EQ(stream.Length(), 4);
+}
+
+}  // namespace
+}  // namespace Quorvel
