@@ -1,0 +1,99 @@
+#include "cli/command_line.hpp"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "quorvel/version.hpp"
+
+namespace Quorvel {
+namespace cli {
+
+namespace {
+
+constexpr const char* kUsage = "usage: quorvel {info|tags|dump} [OPTIONS] MAP...";
+
+struct Command {
+  const char* Name;
+  const char* Description;
+  Sections Shown;
+  std::vector<std::string> Formats;
+};
+
+const Command kCommands[] = {
+    {"info", "Header fields, index header fields, primary and secondary magic, tag count",
+     {true, false}, {"text", "json"}},
+    {"tags", "The tag table, one row per tag", {false, true}, {"text", "json", "csv"}},
+    {"dump", "The summary of info and the tag table of tags", {true, true}, {"text", "json"}},
+};
+
+Format FormatNamed(const std::string& name) {
+  if (name == "json") return Format::Json;
+  if (name == "csv") return Format::Csv;
+  return Format::Text;
+}
+
+}  // namespace
+
+std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
+  CLI::App app{"Shows the table of contents of map files: the header, the index header, the "
+               "primary and secondary magic and the tag table. Maps are only ever read.",
+               "quorvel"};
+  app.set_version_flag("--version", std::string("quorvel ") + kVersion);
+  app.require_subcommand(1);
+
+  std::string format = "text";
+  std::vector<std::string> classes;
+  std::string nameGlob;
+  std::string identifier;
+  std::vector<std::pair<CLI::App*, const Command*>> commands;
+  for (const Command& command : kCommands) {
+    CLI::App* sub = app.add_subcommand(command.Name, command.Description);
+    sub->add_option("MAP", options.Paths, "Map files to read")->required();
+    sub->add_option("--format", format, "Output format")
+        ->check(CLI::IsMember(command.Formats))
+        ->default_str("text");
+    if (command.Shown.Tags) {
+      sub->add_option("--class", classes, "Only tags of this class code, space-padded to four characters (repeatable: any of them)");
+      sub->add_option("--name", nameGlob, "Only tags whose whole name matches this shell wildcard");
+      sub->add_option("--id", identifier, "Only the tag with this identifier (decimal or 0x hex)");
+    }
+    commands.emplace_back(sub, &command);
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "quorvel: " << e.what() << '\n' << kUsage << "\nTry 'quorvel --help'.\n";
+    return 2;
+  }
+
+  for (const auto& [sub, command] : commands) {
+    if (sub->parsed()) options.Shown = command->Shown;
+  }
+  options.OutputFormat = FormatNamed(format);
+  // Codes shorter than four characters are padded with spaces, as the file pads them: "sky"
+  // finds "sky ".
+  for (std::string& code : classes) {
+    if (code.size() < 4) code.resize(4, ' ');
+  }
+  options.Filter.Classes = classes;
+  if (!nameGlob.empty()) options.Filter.NameGlob = nameGlob;
+  if (!identifier.empty()) {
+    options.Filter.Identifier = ParseIdentifier(identifier);
+    if (!options.Filter.Identifier) {
+      std::cerr << "quorvel: --id: not a 32-bit decimal or 0x hex number: " << identifier << '\n'
+                << kUsage << '\n';
+      return 2;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace cli
+}  // namespace Quorvel

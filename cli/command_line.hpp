@@ -1,0 +1,29 @@
+#ifndef QUORVEL_CLI_COMMAND_LINE_HPP_
+#define QUORVEL_CLI_COMMAND_LINE_HPP_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/tag_filter.hpp"
+#include "cli/writer.hpp"
+
+namespace Quorvel {
+namespace cli {
+
+struct Options {
+  Sections Shown{true, true};
+  Format OutputFormat = Format::Text;
+  TagFilter Filter;
+  std::vector<std::string> Paths;
+};
+
+// Parses the command line into `options`. Returns the exit status when the tool is done
+// already (help or version printed: 0; a usage error, reported on stderr: 2), and nothing when
+// the maps are to be read.
+std::optional<int> ParseCommandLine(int argc, char** argv, Options& options);
+
+}  // namespace cli
+}  // namespace Quorvel
+
+#endif  // QUORVEL_CLI_COMMAND_LINE_HPP_

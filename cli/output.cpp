@@ -1,0 +1,60 @@
+#include "cli/output.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+namespace Quorvel {
+namespace cli {
+
+Output::Output(int descriptor) : descriptor_(descriptor) { buffer_.reserve(kFlushAt + 4096); }
+
+Output::~Output() {
+  try {
+    Flush();
+  } catch (...) {
+    // Reported, where it matters, by the explicit Flush() at the end of the run.
+  }
+}
+
+void Output::WriteDecimal(std::int64_t value) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  Write(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+void Output::WriteHex32(std::uint32_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char text[10] = {'0', 'x'};
+  for (int i = 0; i < 8; ++i) text[9 - i] = kDigits[(value >> (4 * i)) & 0xF];
+  Write(std::string_view(text, sizeof text));
+}
+
+void Output::Flush() {
+  std::size_t written = 0;
+  while (written < buffer_.size()) {
+    ssize_t n = ::write(descriptor_, buffer_.data() + written, buffer_.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      buffer_.clear();
+      if (error == EPIPE) throw OutputClosed{};
+      throw std::runtime_error("write error: " + std::generic_category().message(error));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+}
+
+std::size_t DecimalWidth(std::int64_t value) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  return static_cast<std::size_t>(result.ptr - digits);
+}
+
+}  // namespace cli
+}  // namespace Quorvel
