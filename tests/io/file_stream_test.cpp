@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,39 +85,10 @@ TEST(FileStreamTest, FifoAndDeviceOpenButCannotSeekOrRead) {
   }
 }
 
-// Makes a file that even root cannot open for writing, where the file system allows it.
-class UnwritableFile {
- public:
-  explicit UnwritableFile(const std::string& path) : path_(path) {
-    testing::WriteFile(path, {1, 2, 3, 4});
-    ::chmod(path.c_str(), 0444);
-    if (::geteuid() == 0) immutable_ = SetImmutable(true);
-  }
-  ~UnwritableFile() {
-    if (immutable_) SetImmutable(false);
-  }
-  // Root ignores permission bits; without the immutable flag the file is writable to root.
-  bool Unwritable() const { return ::geteuid() != 0 || immutable_; }
-
- private:
-  bool SetImmutable(bool on) {
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-  }
-  std::string path_;
-  bool immutable_ = false;
-};
-
 TEST(FileStreamTest, ReadOnlyFileFailsTheReadWriteOpenButOpensForReading) {
   testing::TempDir dir;
   std::string path = dir.File("readonly.map");
-  UnwritableFile file(path);
+  testing::UnwritableFile file(path, {1, 2, 3, 4});
   if (!file.Unwritable()) GTEST_SKIP() << "running as root on a file system without immutable files";
 
   EXPECT_THAT([&] { FileStream stream(path); },

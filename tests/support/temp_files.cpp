@@ -1,10 +1,17 @@
 #include "tests/support/temp_files.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
+
+#include "tests/support/map_builder.hpp"
 
 namespace Quorvel {
 namespace testing {
@@ -24,6 +31,30 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+UnwritableFile::UnwritableFile(const std::string& path, const std::vector<std::uint8_t>& content)
+    : path_(path) {
+  WriteFile(path, content);
+  ::chmod(path.c_str(), 0444);
+  if (::geteuid() == 0) immutable_ = SetImmutable(true);
+}
+
+UnwritableFile::~UnwritableFile() {
+  if (immutable_) SetImmutable(false);
+}
+
+bool UnwritableFile::Unwritable() const { return ::geteuid() != 0 || immutable_; }
+
+bool UnwritableFile::SetImmutable(bool on) {
+  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
 }
 
 int OpenDescriptorCount() {

@@ -1,7 +1,9 @@
 #ifndef QUORVEL_TESTS_SUPPORT_TEMP_FILES_HPP_
 #define QUORVEL_TESTS_SUPPORT_TEMP_FILES_HPP_
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Quorvel {
 namespace testing {
@@ -20,6 +22,24 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// A file holding `content` that cannot be opened for writing: mode 0444, and when running as
+// root (which ignores modes) also immutable, where the file system allows that.
+class UnwritableFile {
+ public:
+  UnwritableFile(const std::string& path, const std::vector<std::uint8_t>& content);
+  ~UnwritableFile();
+  UnwritableFile(const UnwritableFile&) = delete;
+  UnwritableFile& operator=(const UnwritableFile&) = delete;
+
+  // False when root could still write it; a test should then skip.
+  bool Unwritable() const;
+
+ private:
+  bool SetImmutable(bool on);
+  std::string path_;
+  bool immutable_ = false;
 };
 
 // How many file descriptors this process has open.

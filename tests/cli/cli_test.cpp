@@ -1,0 +1,243 @@
+// The quorvel tool run as a process on maps the tests build.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "quorvel/map/map.hpp"
+#include "tests/cli/process.hpp"
+#include "tests/support/map_builder.hpp"
+#include "tests/support/temp_files.hpp"
+
+namespace Quorvel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using testing::RunQuorvel;
+
+const std::string kAwkwardName = "wind, \"gusty\"\nsecond line";
+
+// Four tags: an awkward name, an absent one, a class code holding a NUL, a non-ASCII name.
+testing::BuiltMap ToolMap() {
+  testing::MapBuilder builder;
+  builder.AddTag({"snd!", 0x10, 4096, kAwkwardName})
+      .AddTag({"bitm", 0x11, 512, ""})
+      .AddTag({"bitm", -527433726, 64, "ui\\bitmaps\\x"})
+      .AddTag({"shad", 0x13, 8, "shaders\\gr\xc3\xbcn"});
+  testing::BuiltMap map = builder.Build();
+  // Third entry's code: stored "\0mb" + "x" reads as "xbm\0".
+  testing::PutBytes(map.FileBytes, static_cast<std::size_t>(map.TagsOffset) + 32,
+                    std::string("\0mbx", 4));
+  return map;
+}
+
+class QuorvelToolTest : public ::testing::Test {
+ protected:
+  QuorvelToolTest() : path_(dir_.File("tool.map")) { testing::WriteMapFile(path_, ToolMap()); }
+
+  std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  testing::TempDir dir_;
+  std::string path_;
+};
+
+TEST_F(QuorvelToolTest, DumpJsonHoldsExactlyWhatTheLibraryReads) {
+  testing::ProcessResult result = RunQuorvel({"dump", path_, "--format", "json"});
+  ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+  EXPECT_THAT(Lines(result.Out), ::testing::SizeIs(1));
+
+  Map map(path_, FileMode::Open, FileAccess::Read);
+  rapidjson::Document json;
+  json.Parse(result.Out.c_str());
+  ASSERT_FALSE(json.HasParseError());
+  std::vector<std::string> keys;
+  for (const auto& member : json.GetObject()) keys.emplace_back(member.name.GetString());
+  EXPECT_THAT(keys, ElementsAre("FilePath", "PrimaryMagic", "SecondaryMagic", "Header", "Index",
+                                "Objects"));
+  EXPECT_EQ(json["FilePath"].GetString(), path_);
+  EXPECT_EQ(json["PrimaryMagic"].GetInt(), map.PrimaryMagic);
+  EXPECT_EQ(json["SecondaryMagic"].GetInt(), map.SecondaryMagic);
+  EXPECT_EQ(json["Header"].MemberCount(), 17u);
+  EXPECT_EQ(json["Header"]["FileTableOffset"].GetInt(), map.Header.FileTableOffset);
+  EXPECT_EQ(json["Header"]["Signature"].GetInt(), map.Header.Signature);
+  EXPECT_EQ(json["Index"].MemberCount(), 6u);
+  EXPECT_EQ(json["Index"]["TagsOffset"].GetInt(), map.Index.TagsOffset);
+
+  const auto& objects = json["Objects"];
+  ASSERT_EQ(objects.Size(), 4u);
+  for (rapidjson::SizeType i = 0; i < objects.Size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& tag = objects[i];
+    std::vector<std::string> tagKeys;
+    for (const auto& member : tag.GetObject()) tagKeys.emplace_back(member.name.GetString());
+    EXPECT_THAT(tagKeys, ElementsAre("Identifier", "Offset", "Size", "Class", "Name"));
+    EXPECT_EQ(tag["Identifier"].GetInt(), map.Objects.Identifier[i]);
+    EXPECT_EQ(tag["Offset"].GetInt(), map.Objects.Offset[i]);
+    EXPECT_EQ(tag["Size"].GetInt(), map.Objects.Size[i]);
+    EXPECT_EQ(std::string(tag["Class"].GetString(), tag["Class"].GetStringLength()),
+              map.Objects.Class[i]);
+  }
+  EXPECT_EQ(objects[0]["Name"].GetString(), kAwkwardName);
+  EXPECT_TRUE(objects[1]["Name"].IsNull());
+  EXPECT_EQ(std::string(objects[2]["Class"].GetString(), 4), std::string("xbm\0", 4));
+  EXPECT_THAT(result.Out, HasSubstr(R"("Class":"xbm\u0000")"));
+  EXPECT_EQ(objects[3]["Name"].GetString(), std::string("shaders\\gr\xc3\xbcn"));
+}
+
+TEST_F(QuorvelToolTest, InfoAndTagsJsonHaveTheirOwnKeys) {
+  rapidjson::Document info;
+  info.Parse(RunQuorvel({"info", path_, "--format", "json"}).Out.c_str());
+  EXPECT_FALSE(info.HasMember("Objects"));
+  EXPECT_TRUE(info.HasMember("Header") && info.HasMember("PrimaryMagic"));
+
+  rapidjson::Document tags;
+  tags.Parse(RunQuorvel({"tags", path_, "--format", "json", "--class", "shad"}).Out.c_str());
+  EXPECT_FALSE(tags.HasMember("Header"));
+  ASSERT_EQ(tags["Objects"].Size(), 1u);
+  const auto& tag = tags["Objects"][0];
+  EXPECT_EQ(tag["Number"].GetInt(), 3);
+  EXPECT_EQ(tag["FileOffset"].GetInt(),
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(tag["Offset"].GetInt()) -
+                                      static_cast<std::uint32_t>(tags["SecondaryMagic"].GetInt())));
+}
+
+TEST_F(QuorvelToolTest, CsvQuotesWhatNeedsQuoting) {
+  testing::ProcessResult result = RunQuorvel({"tags", path_, "--format", "csv"});
+  ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+  testing::BuiltMap built = ToolMap();
+  auto hex = [](std::int32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(v));
+    return std::string(text);
+  };
+  std::string expected =
+      "path,index,class,identifier,offset,file_offset,size,name\n" + path_ + ",0,snd!,0x00000010," +
+      hex(built.TagOffsets[0]) + "," + hex(built.TagOffsets[0] - built.SecondaryMagic) +
+      ",4096,\"wind, \"\"gusty\"\"\nsecond line\"\n" + path_ + ",1,bitm,0x00000011," +
+      hex(built.TagOffsets[1]) + "," + hex(built.TagOffsets[1] - built.SecondaryMagic) + ",512,\n";
+  EXPECT_THAT(result.Out, StartsWith(expected));
+  EXPECT_THAT(result.Out, HasSubstr("," + std::string("\"xbm\0\"", 6) + ",0xE0900002,"));
+}
+
+TEST_F(QuorvelToolTest, TextShowsAlignedRowsAndAbsentNames) {
+  testing::ProcessResult result = RunQuorvel({"dump", path_});
+  ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+  EXPECT_THAT(result.Out, HasSubstr("    FileTableOffset"));
+  // The class column widens to the escaped code "xbm\\x00".
+  EXPECT_THAT(result.Out, HasSubstr("  1  bitm     0x00000011  "));
+  EXPECT_THAT(result.Out, HasSubstr("512  (no name)\n"));
+  // Control characters are shown, not sent to the terminal.
+  EXPECT_THAT(result.Out, HasSubstr("xbm\\x00  0xE0900002"));
+  EXPECT_THAT(result.Out, HasSubstr("wind, \"gusty\"\\x0asecond line\n"));
+}
+
+TEST_F(QuorvelToolTest, FiltersKeepTheTagNumbersOfTheWholeTable) {
+  struct Case {
+    std::vector<std::string> Filter;
+    std::vector<int> Numbers;
+  };
+  const Case kCases[] = {
+      {{"--class", "bitm"}, {1}},
+      {{"--class", "bitm", "--class", "shad"}, {1, 3}},
+      {{"--name", "*\\gr?n"}, {3}},
+      {{"--name", "wind*"}, {0}},
+      {{"--id", "0x11"}, {1}},
+      {{"--id", "0xE0900002"}, {2}},
+      {{"--id", "-527433726"}, {2}},
+      {{"--id", "17", "--class", "shad"}, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Filter));
+    std::vector<std::string> args{"tags", path_, "--format", "json"};
+    args.insert(args.end(), c.Filter.begin(), c.Filter.end());
+    testing::ProcessResult result = RunQuorvel(args);
+    ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+    rapidjson::Document json;
+    json.Parse(result.Out.c_str());
+    std::vector<int> numbers;
+    for (const auto& tag : json["Objects"].GetArray()) numbers.push_back(tag["Number"].GetInt());
+    EXPECT_EQ(numbers, c.Numbers);
+  }
+}
+
+TEST_F(QuorvelToolTest, BadMapsAreReportedAndTheOthersStillShown) {
+  std::string cut = dir_.File("cut.map");
+  testing::WriteFile(cut, testing::Bytes(723, 0));
+  std::string missing = dir_.File("missing.map");
+  std::string fifo = dir_.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  testing::ProcessResult result =
+      RunQuorvel({"info", path_, cut, missing, dir_.Path(), fifo, path_, "--format", "json"});
+  EXPECT_EQ(result.ExitStatus, 1);
+  std::vector<std::string> out = Lines(result.Out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_THAT(out[0], HasSubstr(path_));
+  EXPECT_THAT(out[1], HasSubstr(path_));
+  EXPECT_THAT(Lines(result.Err),
+              ElementsAre("quorvel: " + cut +
+                              ": end of stream reading 4 bytes at offset 720 (the file is 723 bytes)",
+                          StartsWith("quorvel: " + missing + ": cannot open for reading: No such file"),
+                          StartsWith("quorvel: " + dir_.Path() + ": cannot open for reading: Is a directory"),
+                          StartsWith("quorvel: " + fifo + ": cannot read at offset 8: not a regular file")));
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(QuorvelToolUsageTest, UsageErrorsExitTwoWithAShortUsage) {
+  const std::vector<std::vector<std::string>> kCases = {
+      {}, {"tags"}, {"frobnicate", "x.map"}, {"tags", "--bogus", "x.map"},
+      {"info", "--format", "csv", "x.map"}, {"tags", "--id", "0xZZ", "x.map"},
+      {"tags", "--id", "0x100000000", "x.map"}};
+  for (const auto& args : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    testing::ProcessResult result = RunQuorvel(args);
+    EXPECT_EQ(result.ExitStatus, 2);
+    EXPECT_THAT(result.Out, IsEmpty());
+    EXPECT_THAT(result.Err, HasSubstr("usage: quorvel"));
+  }
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"tags", "--help"}, {"--version"}}) {
+    testing::ProcessResult result = RunQuorvel(args);
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_THAT(result.Out, HasSubstr("quorvel"));
+  }
+}
+
+TEST_F(QuorvelToolTest, ReadsWithoutChangingOrCreatingAnything) {
+  std::string readOnly = dir_.File("readonly.map");
+  testing::UnwritableFile file(readOnly, ToolMap().FileBytes);
+  struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), past, 0), 0);
+  testing::Bytes before = testing::ReadFile(path_);
+
+  testing::ProcessResult result = RunQuorvel({"dump", path_, readOnly});
+  EXPECT_EQ(result.ExitStatus, 0) << result.Err;
+  EXPECT_EQ(testing::ReadFile(path_), before);
+  struct stat info {};
+  ASSERT_EQ(::stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
+}
+
+TEST_F(QuorvelToolTest, ClosedPipeEndsQuietly) {
+  std::string big = dir_.File("big.map");
+  testing::WriteMapFile(big, testing::SyntheticMap(50000, 1 << 20).Build(), false);
+  testing::ProcessResult result =
+      testing::RunShell("set -o pipefail; \"$QUORVEL\" tags '" + big + "' | head -n 2");
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_THAT(result.Err, IsEmpty());
+  EXPECT_THAT(Lines(result.Out), ::testing::SizeIs(2));
+}
+
+}  // namespace
+}  // namespace Quorvel
