@@ -20,8 +20,10 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"info", "Header fields, index header fields, primary and secondary magic, tag count",
-     {true, false}, {"text", "json"}},
+    {"info",
+     "Header fields, index header fields, primary and secondary magic, tag count",
+     {true, false},
+     {"text", "json"}},
     {"tags", "The tag table, one row per tag", {false, true}, {"text", "json", "csv"}},
     {"dump", "The summary of info and the tag table of tags", {true, true}, {"text", "json"}},
 };
@@ -35,9 +37,10 @@ Format FormatNamed(const std::string& name) {
 }  // namespace
 
 std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
-  CLI::App app{"Shows the table of contents of map files: the header, the index header, the "
-               "primary and secondary magic and the tag table. Maps are only ever read.",
-               "quorvel"};
+  CLI::App app{
+      "Shows the table of contents of map files: the header, the index header, the "
+      "primary and secondary magic and the tag table. Maps are only ever read.",
+      "quorvel"};
   app.set_version_flag("--version", std::string("quorvel ") + kVersion);
   app.require_subcommand(1);
 
@@ -53,7 +56,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
         ->check(CLI::IsMember(command.Formats))
         ->default_str("text");
     if (command.Shown.Tags) {
-      sub->add_option("--class", classes, "Only tags of this class code, space-padded to four characters (repeatable: any of them)");
+      sub->add_option("--class", classes,
+                      "Only tags of this class code, space-padded to four characters (repeatable: "
+                      "any of them)");
       sub->add_option("--name", nameGlob, "Only tags whose whole name matches this shell wildcard");
       sub->add_option("--id", identifier, "Only the tag with this identifier (decimal or 0x hex)");
     }

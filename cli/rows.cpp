@@ -35,7 +35,8 @@ std::array<NamedValue, 6> IndexValues(const MapIndexHeaderInfo& i) {
 TagRow RowOf(const Map& map, std::size_t number) {
   const MapObjectInfo& objects = map.Objects;
   std::int32_t offset = objects.Offset[number];
-  auto fileOffset = static_cast<std::uint32_t>(offset) - static_cast<std::uint32_t>(map.SecondaryMagic);
+  auto fileOffset =
+      static_cast<std::uint32_t>(offset) - static_cast<std::uint32_t>(map.SecondaryMagic);
   return {number,
           objects.Identifier[number],
           offset,

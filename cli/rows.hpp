@@ -27,7 +27,7 @@ struct TagRow {
   std::int32_t Offset;
   std::int32_t Size;
   std::string_view Class;
-  std::string_view Name;  // empty when absent
+  std::string_view Name;    // empty when absent
   std::int32_t FileOffset;  // Offset less the secondary magic, with 32-bit wrap-around
 };
 

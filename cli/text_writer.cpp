@@ -113,7 +113,8 @@ class TextWriter final : public Writer {
   void BeginTable(const Map& map) {
     const MapObjectInfo& objects = map.Objects;
     std::size_t count = objects.Name.size();
-    numberWidth_ = std::max<std::size_t>(1, DecimalWidth(count == 0 ? 0 : static_cast<std::int64_t>(count - 1)));
+    numberWidth_ = std::max<std::size_t>(
+        1, DecimalWidth(count == 0 ? 0 : static_cast<std::int64_t>(count - 1)));
     classWidth_ = 5;
     sizeWidth_ = 4;
     for (std::size_t i = 0; i < count; ++i) {

@@ -24,8 +24,8 @@ std::string_view PurposeOf(FileMode mode, FileAccess access) {
 
 }  // namespace
 
-FileStream::FileStream(const std::string& path) : FileStream(path, FileMode::OpenOrCreate,
-                                                             FileAccess::ReadWrite) {}
+FileStream::FileStream(const std::string& path)
+    : FileStream(path, FileMode::OpenOrCreate, FileAccess::ReadWrite) {}
 
 FileStream::FileStream(const std::string& path, FileMode mode, FileAccess access)
     : FileStream(path, OpenFile(path, mode, access)) {}
@@ -35,8 +35,7 @@ FileStream::FileStream(const std::string& path, Opened opened)
   if (opened.Regular) buffer_.resize(kBufferSize);
 }
 
-FileStream::Opened FileStream::OpenFile(const std::string& path, FileMode mode,
-                                        FileAccess access) {
+FileStream::Opened FileStream::OpenFile(const std::string& path, FileMode mode, FileAccess access) {
   int flags = (access == FileAccess::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY;
   if (mode == FileMode::OpenOrCreate) flags |= O_CREAT;
   // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; on a regular file it

@@ -26,7 +26,8 @@ MapObjectInfo::MapObjectInfo(BinaryReader& br, std::int32_t tagsOffset, std::int
 }
 
 void MapObjectInfo::CreateArrays(Stream& stream, std::int32_t tagsOffset, std::int32_t metaCount) {
-  if (metaCount < 0) internal::ThrowArrayCreation(stream, tagsOffset, metaCount, "the count is negative");
+  if (metaCount < 0)
+    internal::ThrowArrayCreation(stream, tagsOffset, metaCount, "the count is negative");
   // The count comes from the file: allocate only for entries the file has room for, so that
   // a damaged count fails as the reading would, not by exhausting memory first.
   std::int64_t length = stream.Length();

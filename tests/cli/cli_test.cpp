@@ -1,8 +1,8 @@
 // The quorvel tool run as a process on maps the tests build.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -19,8 +19,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::StartsWith;
 using testing::RunQuorvel;
+using ::testing::StartsWith;
 
 const std::string kAwkwardName = "wind, \"gusty\"\nsecond line";
 
@@ -149,14 +149,10 @@ TEST_F(QuorvelToolTest, FiltersKeepTheTagNumbersOfTheWholeTable) {
     std::vector<int> Numbers;
   };
   const Case kCases[] = {
-      {{"--class", "bitm"}, {1}},
-      {{"--class", "bitm", "--class", "shad"}, {1, 3}},
-      {{"--name", "*\\gr?n"}, {3}},
-      {{"--name", "wind*"}, {0}},
-      {{"--id", "0x11"}, {1}},
-      {{"--id", "0xE0900002"}, {2}},
-      {{"--id", "-527433726"}, {2}},
-      {{"--id", "17", "--class", "shad"}, {}},
+      {{"--class", "bitm"}, {1}},    {{"--class", "bitm", "--class", "shad"}, {1, 3}},
+      {{"--name", "*\\gr?n"}, {3}},  {{"--name", "wind*"}, {0}},
+      {{"--id", "0x11"}, {1}},       {{"--id", "0xE0900002"}, {2}},
+      {{"--id", "-527433726"}, {2}}, {{"--id", "17", "--class", "shad"}, {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.Filter));
@@ -186,20 +182,25 @@ TEST_F(QuorvelToolTest, BadMapsAreReportedAndTheOthersStillShown) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_THAT(out[0], HasSubstr(path_));
   EXPECT_THAT(out[1], HasSubstr(path_));
-  EXPECT_THAT(Lines(result.Err),
-              ElementsAre("quorvel: " + cut +
-                              ": end of stream reading 4 bytes at offset 720 (the file is 723 bytes)",
-                          StartsWith("quorvel: " + missing + ": cannot open for reading: No such file"),
-                          StartsWith("quorvel: " + dir_.Path() + ": cannot open for reading: Is a directory"),
-                          StartsWith("quorvel: " + fifo + ": cannot read at offset 8: not a regular file")));
+  EXPECT_THAT(
+      Lines(result.Err),
+      ElementsAre(
+          "quorvel: " + cut +
+              ": end of stream reading 4 bytes at offset 720 (the file is 723 bytes)",
+          StartsWith("quorvel: " + missing + ": cannot open for reading: No such file"),
+          StartsWith("quorvel: " + dir_.Path() + ": cannot open for reading: Is a directory"),
+          StartsWith("quorvel: " + fifo + ": cannot read at offset 8: not a regular file")));
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST(QuorvelToolUsageTest, UsageErrorsExitTwoWithAShortUsage) {
-  const std::vector<std::vector<std::string>> kCases = {
-      {}, {"tags"}, {"frobnicate", "x.map"}, {"tags", "--bogus", "x.map"},
-      {"info", "--format", "csv", "x.map"}, {"tags", "--id", "0xZZ", "x.map"},
-      {"tags", "--id", "0x100000000", "x.map"}};
+  const std::vector<std::vector<std::string>> kCases = {{},
+                                                        {"tags"},
+                                                        {"frobnicate", "x.map"},
+                                                        {"tags", "--bogus", "x.map"},
+                                                        {"info", "--format", "csv", "x.map"},
+                                                        {"tags", "--id", "0xZZ", "x.map"},
+                                                        {"tags", "--id", "0x100000000", "x.map"}};
   for (const auto& args : kCases) {
     SCOPED_TRACE(::testing::PrintToString(args));
     testing::ProcessResult result = RunQuorvel(args);
@@ -207,7 +208,8 @@ TEST(QuorvelToolUsageTest, UsageErrorsExitTwoWithAShortUsage) {
     EXPECT_THAT(result.Out, IsEmpty());
     EXPECT_THAT(result.Err, HasSubstr("usage: quorvel"));
   }
-  for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"tags", "--help"}, {"--version"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"tags", "--help"}, {"--version"}}) {
     testing::ProcessResult result = RunQuorvel(args);
     EXPECT_EQ(result.ExitStatus, 0);
     EXPECT_THAT(result.Out, HasSubstr("quorvel"));

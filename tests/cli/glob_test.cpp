@@ -18,7 +18,7 @@ TEST(GlobTest, MatchesWholeNamesWithShellWildcards) {
       {"*rocks*", "scenery\\rocks\\boulder", true},
       {"a*b*c", "axxbyyc", true},
       {"a*b*c", "axxbyy", false},
-      {"a*c", "abcbc", true},  // backtracks past the first c
+      {"a*c", "abcbc", true},   // backtracks past the first c
       {"?", "\xc3\xa9", true},  // one character, two bytes
       {"caf?", "caf\xc3\xa9", true},
       {"[abc]x", "bx", true},

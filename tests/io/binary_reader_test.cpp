@@ -129,7 +129,6 @@ struct DecodeCase {
 
 #define FFFD "\xef\xbf\xbd"
 
-
 // Each ill-formed sequence is one U+FFFD for its longest well-formed prefix.
 const DecodeCase kDecodeCases[] = {
     {"ascii", "abc", U"abc", "abc"},
@@ -186,7 +185,8 @@ TEST(BinaryReaderTest, NulTerminatedStringWithoutNulFailsAtTheEnd) {
 TEST(BinaryReaderTest, NameAcrossFileBufferBoundariesReadsWhole) {
   testing::TempDir dir;
   std::string path = dir.File("long.map");
-  for (std::size_t lead : {std::size_t{1} << 17, (std::size_t{1} << 17) - 1, (std::size_t{1} << 17) - 3}) {
+  for (std::size_t lead :
+       {std::size_t{1} << 17, (std::size_t{1} << 17) - 1, (std::size_t{1} << 17) - 3}) {
     SCOPED_TRACE(lead);
     std::string name(lead, 'a');
     name += "\xf0\x9f\x98\x80 tail";

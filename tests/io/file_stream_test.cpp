@@ -89,10 +89,12 @@ TEST(FileStreamTest, ReadOnlyFileFailsTheReadWriteOpenButOpensForReading) {
   testing::TempDir dir;
   std::string path = dir.File("readonly.map");
   testing::UnwritableFile file(path, {1, 2, 3, 4});
-  if (!file.Unwritable()) GTEST_SKIP() << "running as root on a file system without immutable files";
+  if (!file.Unwritable())
+    GTEST_SKIP() << "running as root on a file system without immutable files";
 
-  EXPECT_THAT([&] { FileStream stream(path); },
-              ::testing::ThrowsMessage<OpenError>(HasSubstr("cannot open for reading and writing")));
+  EXPECT_THAT(
+      [&] { FileStream stream(path); },
+      ::testing::ThrowsMessage<OpenError>(HasSubstr("cannot open for reading and writing")));
   FileStream stream(path, FileMode::Open, FileAccess::Read);
   EXPECT_EQ(stream.Length(), 4);
 }

@@ -10,10 +10,10 @@
 namespace Quorvel {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::ThrowsMessage;
 using testing::Bytes;
+using ::testing::HasSubstr;
 using testing::PutInt32;
+using ::testing::ThrowsMessage;
 
 struct HeaderField {
   const char* Name;
@@ -62,10 +62,11 @@ TEST(MapHeaderInfoTest, ReadsEachFieldAtItsOffsetWhereverTheReaderStood) {
     MapHeaderInfo header(br);
     for (const HeaderField& f : kHeaderFields) {
       SCOPED_TRACE(f.Name);
-      std::int32_t stored = static_cast<std::int32_t>(
-          static_cast<std::uint32_t>(bytes[f.Offset]) | static_cast<std::uint32_t>(bytes[f.Offset + 1]) << 8 |
-          static_cast<std::uint32_t>(bytes[f.Offset + 2]) << 16 |
-          static_cast<std::uint32_t>(bytes[f.Offset + 3]) << 24);
+      std::int32_t stored =
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[f.Offset]) |
+                                    static_cast<std::uint32_t>(bytes[f.Offset + 1]) << 8 |
+                                    static_cast<std::uint32_t>(bytes[f.Offset + 2]) << 16 |
+                                    static_cast<std::uint32_t>(bytes[f.Offset + 3]) << 24);
       EXPECT_EQ(header.*f.Field, stored);
     }
     EXPECT_EQ(header.CrazySize, 0);
@@ -86,11 +87,11 @@ TEST(MapHeaderInfoTest, ShortFileFailsAtTheFirstWordThatIsNotThere) {
     bytes.resize(c.Length);
     MemoryStream stream(bytes, "short.map");
     BinaryReader br(stream);
-    EXPECT_THAT([&] { MapHeaderInfo header(br); },
-                ThrowsMessage<EndOfStreamError>(
-                    "short.map: end of stream reading 4 bytes at offset " +
-                    std::to_string(c.FailingOffset) + " (the file is " + std::to_string(c.Length) +
-                    " bytes)"));
+    EXPECT_THAT(
+        [&] { MapHeaderInfo header(br); },
+        ThrowsMessage<EndOfStreamError>("short.map: end of stream reading 4 bytes at offset " +
+                                        std::to_string(c.FailingOffset) + " (the file is " +
+                                        std::to_string(c.Length) + " bytes)"));
   }
 }
 

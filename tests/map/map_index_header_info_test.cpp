@@ -61,8 +61,15 @@ Bytes WorkedExample() {
 }
 
 TEST(MapIndexHeaderInfoTest, WorkedExampleGivesBothMagicsAndTheTagTableOffset) {
-  const IndexResult expected{932, 17, 840, 0x5CE0, -7, 3,
-                             /*PrimaryMagic=*/100, /*SecondaryMagic=*/100, /*PositionAfter=*/852};
+  const IndexResult expected{932,
+                             17,
+                             840,
+                             0x5CE0,
+                             -7,
+                             3,
+                             /*PrimaryMagic=*/100,
+                             /*SecondaryMagic=*/100,
+                             /*PositionAfter=*/852};
   // Neither where the reader stood nor what the magics held on entry changes anything.
   EXPECT_EQ(ReadIndex(WorkedExample(), 800, 60), expected);
   EXPECT_EQ(ReadIndex(WorkedExample(), 800, 60, -123456, 899), expected);
@@ -110,7 +117,8 @@ TEST(MapIndexHeaderInfoTest, NegativePositionsFailAtTheirSeek) {
               ::testing::ThrowsMessage<OutOfRangeError>(::testing::HasSubstr("offset -1")));
 
   // TagsOffset near INT32_MAX: TagsOffset + 8 wraps to a negative position.
-  PutInt32(bytes, 808, static_cast<std::int32_t>(static_cast<std::uint32_t>(INT32_MAX) - 3u + 100u));
+  PutInt32(bytes, 808,
+           static_cast<std::int32_t>(static_cast<std::uint32_t>(INT32_MAX) - 3u + 100u));
   EXPECT_THROW(ReadIndex(bytes, 800, 60), OutOfRangeError);
 }
 

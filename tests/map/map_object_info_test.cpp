@@ -10,12 +10,12 @@
 namespace Quorvel {
 namespace {
 
+using testing::Bytes;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::ThrowsMessage;
-using testing::Bytes;
 using testing::PutBytes;
 using testing::PutInt32;
+using ::testing::ThrowsMessage;
 
 MapObjectInfo Read(const Bytes& bytes, std::int32_t tagsOffset, std::int32_t metaCount,
                    std::int32_t fileTableOffset, std::int64_t startPosition = 0,
@@ -60,7 +60,8 @@ TEST(MapObjectInfoTest, ReadsEntriesAndNamesIntoParallelArrays) {
   EXPECT_THAT(objects.Size, ElementsAre(0x100, 0, INT32_MAX));
   // Codes are stored last character first; a space and a zero byte keep their reversed places.
   EXPECT_THAT(objects.Class, ElementsAre("abcd", std::string("\0c d", 4), "snd!"));
-  EXPECT_THAT(objects.Name, ElementsAre("first\\name", "", "caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80"));
+  EXPECT_THAT(objects.Name,
+              ElementsAre("first\\name", "", "caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80"));
   EXPECT_EQ(positionAfter, 100 + 26);
 }
 
@@ -120,12 +121,15 @@ TEST(MapObjectInfoTest, EntriesThatExactlyFillTheFileRead) {
 // A non-ASCII class code takes more than four bytes, and the entries after it move with it.
 TEST(MapObjectInfoTest, MultiByteClassCodeShiftsTheEntriesThatFollow) {
   Bytes bytes(64, 0);
-  PutBytes(bytes, 0, "a\xc3\xa9" "bc");  // five bytes, four characters
+  PutBytes(bytes, 0,
+           "a\xc3\xa9"
+           "bc");  // five bytes, four characters
   PutInt32(bytes, 5, 11);
   PutInt32(bytes, 9, 12);
   PutInt32(bytes, 13, 13);
   MapObjectInfo objects = Read(bytes, 0, 1, 40);
-  EXPECT_THAT(objects.Class, ElementsAre("cb\xc3\xa9" "a"));
+  EXPECT_THAT(objects.Class, ElementsAre("cb\xc3\xa9"
+                                         "a"));
   EXPECT_THAT(objects.Identifier, ElementsAre(11));
   EXPECT_THAT(objects.Size, ElementsAre(13));
 }

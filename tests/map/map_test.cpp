@@ -1,8 +1,8 @@
 #include "quorvel/map/map.hpp"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -16,11 +16,11 @@
 namespace Quorvel {
 namespace {
 
+using testing::BuiltMap;
+using testing::Bytes;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
-using testing::BuiltMap;
-using testing::Bytes;
 using testing::PutInt32;
 
 BuiltMap SmallMap() {
@@ -61,7 +61,8 @@ TEST(MapTest, ReadsAWholeMapFromAFile) {
   EXPECT_THAT(map.Objects.Size, ElementsAre(0x4800, 0x10000, 0x1000));
   EXPECT_THAT(map.Objects.Name, ElementsAre("levels\\test\\x", "", "sound\\gr\xc3\xbcn"));
   // The first tag's data sits at the meta region's start, which the secondary magic finds.
-  EXPECT_EQ(map.Objects.Offset[0] - map.SecondaryMagic, map.Header.IndexOffset + map.Header.MetaStart);
+  EXPECT_EQ(map.Objects.Offset[0] - map.SecondaryMagic,
+            map.Header.IndexOffset + map.Header.MetaStart);
 }
 
 TEST(MapTest, EveryWayOfOpeningReadsTheSame) {

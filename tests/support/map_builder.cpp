@@ -31,13 +31,15 @@ std::int32_t FourCC(const char* text) {
 
 void PutBytes(Bytes& bytes, std::size_t offset, const std::string& raw) {
   if (bytes.size() < offset + raw.size()) bytes.resize(offset + raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) bytes[offset + i] = static_cast<std::uint8_t>(raw[i]);
+  for (std::size_t i = 0; i < raw.size(); ++i)
+    bytes[offset + i] = static_cast<std::uint8_t>(raw[i]);
 }
 
 void PutInt32(Bytes& bytes, std::size_t offset, std::int32_t value) {
   auto bits = static_cast<std::uint32_t>(value);
   std::string raw(4, '\0');
-  for (int i = 0; i < 4; ++i) raw[static_cast<std::size_t>(i)] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    raw[static_cast<std::size_t>(i)] = static_cast<char>((bits >> (8 * i)) & 0xFF);
   PutBytes(bytes, offset, raw);
 }
 
@@ -142,7 +144,8 @@ BuiltMap MapBuilder::Build() const {
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -165,8 +168,8 @@ MapBuilder SyntheticMap(std::size_t tagCount, std::int64_t metaBytes) {
       "lifi", "plac", "ssce", "item", "eqip", "garb", "proj", "bipd", "unit", "deca",
       "ant!", "cont", "effe", "foot", "glw!", "hudg", "jpt!", "lens", "ligh", "mply",
       "part", "pctl", "phys", "sbsp", "scnr", "sky ", "tagc", "unhi", "ustr", "wind"};
-  static const char* const kWords[] = {"levels", "characters", "weapons", "effects", "sound",
-                                       "shaders", "bitmaps", "vehicles", "scenery", "ui"};
+  static const char* const kWords[] = {"levels",  "characters", "weapons",  "effects", "sound",
+                                       "shaders", "bitmaps",    "vehicles", "scenery", "ui"};
   constexpr std::size_t kClassCount = std::size(kClasses);
   constexpr std::size_t kWordCount = std::size(kWords);
 
@@ -186,7 +189,8 @@ MapBuilder SyntheticMap(std::size_t tagCount, std::int64_t metaBytes) {
     }
     name.resize(length - 6);
     name += '_' + std::to_string(10000 + i % 90000);
-    builder.AddTag({kClasses[next() % kClassCount], Wrap(0xE1740000LL + static_cast<std::int64_t>(i)),
+    builder.AddTag({kClasses[next() % kClassCount],
+                    Wrap(0xE1740000LL + static_cast<std::int64_t>(i)),
                     static_cast<std::int32_t>(sizeEach), name});
   }
   builder.SetExtraMetaBytes(metaBytes - sizeEach * static_cast<std::int64_t>(tagCount));

@@ -24,7 +24,7 @@ struct TagSpec {
 
 // The values a built map holds, for tests to compare with what the library reads.
 struct BuiltMap {
-  Bytes FileBytes;  // the file up to the meta region, which is never read
+  Bytes FileBytes;        // the file up to the meta region, which is never read
   std::int64_t FileSize;  // the whole file, meta region included
   std::int32_t IndexOffset;
   std::int32_t MetaStart;

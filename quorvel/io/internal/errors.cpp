@@ -30,16 +30,14 @@ std::string LengthNote(Stream& stream) {
   }
 }
 
-std::string SystemReason(int errorNumber) {
-  return std::generic_category().message(errorNumber);
-}
+std::string SystemReason(int errorNumber) { return std::generic_category().message(errorNumber); }
 
 }  // namespace
 
 void ThrowOpenError(const std::string& path, std::string_view purpose, int errorNumber) {
-  throw OpenError(Located(path, "cannot open " + std::string(purpose) + ": " +
-                                    SystemReason(errorNumber)),
-                  path, std::error_code(errorNumber, std::generic_category()));
+  throw OpenError(
+      Located(path, "cannot open " + std::string(purpose) + ": " + SystemReason(errorNumber)), path,
+      std::error_code(errorNumber, std::generic_category()));
 }
 
 void ThrowNotSeekable(const std::string& path, std::int64_t offset) {
@@ -51,18 +49,16 @@ void ThrowNotSeekable(const std::string& path, std::int64_t offset) {
 }
 
 void ThrowOutOfRange(const Stream& stream, std::int64_t position) {
-  throw OutOfRangeError(Located(stream.Path(), "cannot seek to offset " +
-                                                   std::to_string(position) +
+  throw OutOfRangeError(Located(stream.Path(), "cannot seek to offset " + std::to_string(position) +
                                                    ": the position is negative"),
                         stream.Path(), position);
 }
 
 void ThrowNegativeCount(const Stream& stream, std::int64_t count) {
-  throw OutOfRangeError(Located(stream.Path(), "cannot read " + std::to_string(count) +
-                                                   " characters at offset " +
-                                                   std::to_string(stream.Position()) +
-                                                   ": the count is negative"),
-                        stream.Path(), stream.Position());
+  throw OutOfRangeError(
+      Located(stream.Path(), "cannot read " + std::to_string(count) + " characters at offset " +
+                                 std::to_string(stream.Position()) + ": the count is negative"),
+      stream.Path(), stream.Position());
 }
 
 void ThrowReadError(const std::string& path, std::int64_t offset, int errorNumber) {
@@ -72,10 +68,10 @@ void ThrowReadError(const std::string& path, std::int64_t offset, int errorNumbe
 }
 
 void ThrowEndOfStream(Stream& stream, std::int64_t offset, std::string_view what) {
-  throw EndOfStreamError(Located(stream.Path(), "end of stream reading " + std::string(what) +
-                                                    " at offset " + std::to_string(offset) +
-                                                    LengthNote(stream)),
-                         stream.Path(), offset);
+  throw EndOfStreamError(
+      Located(stream.Path(), "end of stream reading " + std::string(what) + " at offset " +
+                                 std::to_string(offset) + LengthNote(stream)),
+      stream.Path(), offset);
 }
 
 void ThrowTagTableTooLong(Stream& stream, std::int64_t tableOffset, std::int64_t entryCount,
@@ -92,12 +88,11 @@ void ThrowTagTableTooLong(Stream& stream, std::int64_t tableOffset, std::int64_t
 
 void ThrowArrayCreation(const Stream& stream, std::int64_t tableOffset, std::int64_t entryCount,
                         std::string_view reason) {
-  throw ArrayCreationError(Located(stream.Path(), "cannot create the tag arrays for " +
-                                                      std::to_string(entryCount) +
-                                                      " tags (tag table at offset " +
-                                                      std::to_string(tableOffset) +
-                                                      "): " + std::string(reason)),
-                           stream.Path(), tableOffset);
+  throw ArrayCreationError(
+      Located(stream.Path(), "cannot create the tag arrays for " + std::to_string(entryCount) +
+                                 " tags (tag table at offset " + std::to_string(tableOffset) +
+                                 "): " + std::string(reason)),
+      stream.Path(), tableOffset);
 }
 
 }  // namespace internal

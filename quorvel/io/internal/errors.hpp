@@ -11,7 +11,8 @@ namespace internal {
 
 // Every message the library throws is worded here, as "PATH: what failed at offset N (...)".
 
-[[noreturn]] void ThrowOpenError(const std::string& path, std::string_view purpose, int errorNumber);
+[[noreturn]] void ThrowOpenError(const std::string& path, std::string_view purpose,
+                                 int errorNumber);
 [[noreturn]] void ThrowNotSeekable(const std::string& path, std::int64_t offset);
 [[noreturn]] void ThrowOutOfRange(const Stream& stream, std::int64_t position);
 [[noreturn]] void ThrowNegativeCount(const Stream& stream, std::int64_t count);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what the build needs, then runs every check: the tests built with warnings as
+# errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, a consumer of
+# the installed package, short fuzz runs, a benchmark smoke run, and the format check.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+
+passed=0
+failed=0
+step() {
+  local name=$1
+  shift
+  echo "=== $name"
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "=== $name: FAILED"
+  fi
+}
+
+step "tests (-Werror)" cmake --workflow --preset dev
+step "tests (ASan, UBSan)" cmake --workflow --preset sanitize
+step "installed package" bash tools/package-test.sh
+[[ -f tools/fuzz.sh ]] && step "fuzzing" bash tools/fuzz.sh
+[[ -f tools/bench-smoke.sh ]] && step "benchmark smoke run" bash tools/bench-smoke.sh
+step "format" bash tools/check-format.sh
+
+echo "checks: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]
