@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each on the seed corpus for a bounded time
+# (FUZZ_SECONDS, default 60). Any finding fails the run; its input is left in build/fuzz/.
+#
+# Memory is held to what the input can back: with inputs of at most MAX_LEN bytes a read may
+# allocate about 8 x MAX_LEN + 1 MiB, so no single allocation may pass -malloc_limit_mb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-60}
+max_len=65536
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz >/dev/null
+work=build/fuzz
+"$work/fuzz/quorvel-make-fuzz-seeds" "$work/seeds/map" "$work/seeds/records" >/dev/null
+
+status=0
+for target in map records; do
+  corpus="$work/corpus/$target"
+  mkdir -p "$corpus" "$work/findings/$target"
+  log="$work/$target.log"
+  if "$work/fuzz/${target}_fuzzer" "$corpus" "$work/seeds/$target" "fuzz/regressions/$target" \
+      -dict=fuzz/map.dict -max_len=$max_len -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=2048 -malloc_limit_mb=2 -print_final_stats=1 \
+      -artifact_prefix="$work/findings/$target/" >"$log" 2>&1; then
+    runs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' || echo '?')
+    echo "fuzz $target: $runs executions in ${seconds}s, no finding"
+  else
+    echo "fuzz $target: FINDING (see $log and $work/findings/$target/)"
+    tail -n 40 "$log"
+    status=1
+  fi
+done
+exit $status
