@@ -175,8 +175,11 @@ TEST_F(QuorvelToolTest, BadMapsAreReportedAndTheOthersStillShown) {
   std::string fifo = dir_.File("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
-  testing::ProcessResult result =
-      RunQuorvel({"info", path_, cut, missing, dir_.Path(), fifo, path_, "--format", "json"});
+  std::string dangling = dir_.File("dangling.map");
+  std::filesystem::create_symlink(dir_.File("gone.map"), dangling);
+
+  testing::ProcessResult result = RunQuorvel({"info", path_, cut, missing, dir_.Path(), fifo,
+                                              "/dev/null", dangling, path_, "--format", "json"});
   EXPECT_EQ(result.ExitStatus, 1);
   std::vector<std::string> out = Lines(result.Out);
   ASSERT_EQ(out.size(), 2u);
@@ -189,7 +192,10 @@ TEST_F(QuorvelToolTest, BadMapsAreReportedAndTheOthersStillShown) {
               ": end of stream reading 4 bytes at offset 720 (the file is 723 bytes)",
           StartsWith("quorvel: " + missing + ": cannot open for reading: No such file"),
           StartsWith("quorvel: " + dir_.Path() + ": cannot open for reading: Is a directory"),
-          StartsWith("quorvel: " + fifo + ": cannot read at offset 8: not a regular file")));
+          StartsWith("quorvel: " + fifo + ": cannot read at offset 8: not a regular file"),
+          StartsWith("quorvel: /dev/null: cannot read at offset 8: not a regular file"),
+          StartsWith("quorvel: " + dangling + ": cannot open for reading: No such file")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("gone.map")));
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 

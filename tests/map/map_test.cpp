@@ -134,6 +134,46 @@ TEST(MapTest, TheFileIsClosedHoweverTheConstructorEnds) {
   EXPECT_EQ(testing::OpenDescriptorCount(), before);
 }
 
+// Paths that name no map file: each fails with an error of its own kind, and nothing waits.
+TEST(MapTest, PathsThatAreNotMapFilesFailClearly) {
+  testing::TempDir dir;
+  std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string loop = dir.File("loop");
+  std::filesystem::create_symlink(loop, loop);
+  std::string dangling = dir.File("dangling");
+  std::filesystem::create_symlink(dir.File("nowhere/x.map"), dangling);
+
+  auto kindOf = [](const std::function<void()>& open) -> std::string {
+    try {
+      open();
+    } catch (const OpenError&) {
+      return "open";
+    } catch (const NotSeekableError&) {
+      return "not seekable";
+    }
+    return "none";
+  };
+  struct Case {
+    std::string Path;
+    std::string ReadWriteKind;
+    std::string ReadOnlyKind;
+  };
+  const Case kCases[] = {
+      {dir.Path(), "open", "open"},
+      {fifo, "not seekable", "not seekable"},
+      {"/dev/null", "not seekable", "not seekable"},
+      {loop, "open", "open"},
+      {dangling, "open", "open"},  // its target's folder does not exist, so nothing is created
+      {"", "open", "open"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.Path);
+    EXPECT_EQ(kindOf([&] { Map map(c.Path); }), c.ReadWriteKind);
+    EXPECT_EQ(kindOf([&] { Map map(c.Path, FileMode::Open, FileAccess::Read); }), c.ReadOnlyKind);
+  }
+}
+
 // Each damaged map fails with its own kind at the place its damage is.
 TEST(MapTest, DamagedMapsFailWithTheirKindAndOffset) {
   BuiltMap built = SmallMap();
