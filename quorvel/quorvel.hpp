@@ -4,6 +4,7 @@
 #include "quorvel/error.hpp"
 #include "quorvel/io/binary_reader.hpp"
 #include "quorvel/io/file_stream.hpp"
+#include "quorvel/io/little_endian.hpp"
 #include "quorvel/io/memory_stream.hpp"
 #include "quorvel/io/stream.hpp"
 #include "quorvel/map/map.hpp"

@@ -1,5 +1,6 @@
 #include "quorvel/io/binary_reader.hpp"
 
+#include <cstring>
 #include <iterator>
 
 #include "quorvel/io/internal/errors.hpp"
@@ -53,6 +54,18 @@ std::u32string BinaryReader::ReadChars(int count) {
 }
 
 std::string BinaryReader::ReadNulTerminatedString() {
+  // The usual case, a whole ASCII name in the window: built in place with one copy.
+  ByteSpan span = stream_.Peek(kMaxCharBytes);
+  internal::AsciiRun run = internal::FindNulAfterAscii(span.Data, span.Size);
+  if (run.Found) {
+    std::string text(reinterpret_cast<const char*>(span.Data), run.Length);
+    stream_.Skip(run.Length + 1);
+    return text;
+  }
+  return ReadNulTerminatedStringInParts();
+}
+
+std::string BinaryReader::ReadNulTerminatedStringInParts() {
   std::string text;
   for (;;) {
     ByteSpan span = stream_.Peek(kMaxCharBytes);

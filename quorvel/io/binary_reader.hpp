@@ -3,10 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "quorvel/io/little_endian.hpp"
 #include "quorvel/io/stream.hpp"
 
 namespace Quorvel {
@@ -45,6 +45,8 @@ class BinaryReader {
 
  private:
   [[noreturn]] void ThrowEndOfStream(std::string_view what) const;
+  // A name that is not ASCII, or not whole in the window.
+  std::string ReadNulTerminatedStringInParts();
 
   Stream& stream_;
 };
@@ -52,13 +54,8 @@ class BinaryReader {
 inline std::int32_t BinaryReader::ReadInt32() {
   ByteSpan span = stream_.Peek(4);
   if (span.Size < 4) ThrowEndOfStream("4 bytes");
-  const std::uint8_t* b = span.Data;
-  std::uint32_t bits = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                       static_cast<std::uint32_t>(b[2]) << 16 |
-                       static_cast<std::uint32_t>(b[3]) << 24;
+  std::int32_t value = LittleEndianInt32(span.Data);
   stream_.Skip(4);
-  std::int32_t value;
-  std::memcpy(&value, &bits, sizeof value);
   return value;
 }
 

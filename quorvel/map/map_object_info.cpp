@@ -4,12 +4,13 @@
 
 #include "quorvel/io/internal/errors.hpp"
 #include "quorvel/io/internal/utf8.hpp"
+#include "quorvel/io/little_endian.hpp"
 
 namespace Quorvel {
 
 namespace {
 // The least a tag entry takes in the file: four one-byte characters and three words.
-constexpr std::int64_t kEntryBytes = 16;
+constexpr std::size_t kEntryBytes = 16;
 constexpr std::size_t kClassChars = 4;
 }  // namespace
 
@@ -19,7 +20,7 @@ MapObjectInfo::MapObjectInfo(BinaryReader& br, std::int32_t tagsOffset, std::int
   stream.SetPosition(tagsOffset);
   try {
     CreateArrays(stream, tagsOffset, metaCount);
-    ReadTable(br, fileTableOffset);
+    ReadTable(br, static_cast<std::size_t>(metaCount), fileTableOffset);
   } catch (const std::bad_alloc&) {
     internal::ThrowArrayCreation(stream, tagsOffset, metaCount, "out of memory");
   }
@@ -32,32 +33,47 @@ void MapObjectInfo::CreateArrays(Stream& stream, std::int32_t tagsOffset, std::i
   // a damaged count fails as the reading would, not by exhausting memory first.
   std::int64_t length = stream.Length();
   std::int64_t remaining = tagsOffset < length ? length - tagsOffset : 0;
-  std::int64_t entriesThatFit = remaining / kEntryBytes;
+  std::int64_t entriesThatFit = remaining / static_cast<std::int64_t>(kEntryBytes);
   if (metaCount > entriesThatFit) {
     internal::ThrowTagTableTooLong(stream, tagsOffset, metaCount, entriesThatFit);
   }
+  // All the memory the arrays need is taken here, before any entry is read; they are then
+  // filled to exactly metaCount entries each.
   auto count = static_cast<std::size_t>(metaCount);
-  Identifier.assign(count, 0);
-  Offset.assign(count, 0);
-  Size.assign(count, 0);
-  Class.assign(count, std::string());
-  Name.assign(count, std::string());
+  Identifier.reserve(count);
+  Offset.reserve(count);
+  Size.reserve(count);
+  Class.reserve(count);
+  Name.reserve(count);
 }
 
-void MapObjectInfo::ReadTable(BinaryReader& br, std::int32_t fileTableOffset) {
-  std::size_t count = Identifier.size();
+void MapObjectInfo::ReadTable(BinaryReader& br, std::size_t count, std::int32_t fileTableOffset) {
+  Stream& stream = br.BaseStream();
   for (std::size_t i = 0; i < count; ++i) {
+    ByteSpan entry = stream.Peek(kEntryBytes);
+    if (entry.Size >= kEntryBytes && internal::IsAscii(entry.Data, kClassChars)) {
+      // The usual entry: an ASCII code, one byte a character, read straight from the window.
+      const std::uint8_t* b = entry.Data;
+      const char code[kClassChars] = {static_cast<char>(b[3]), static_cast<char>(b[2]),
+                                      static_cast<char>(b[1]), static_cast<char>(b[0])};
+      Class.emplace_back(code, kClassChars);
+      Identifier.push_back(LittleEndianInt32(b + 4));
+      Offset.push_back(LittleEndianInt32(b + 8));
+      Size.push_back(LittleEndianInt32(b + 12));
+      stream.Skip(kEntryBytes);
+      continue;
+    }
     char32_t code[kClassChars];
     // Fewer than four characters only at the end of the file; the next read then fails.
     std::size_t length = br.ReadChars(code, kClassChars);
-    Class[i] = ReverseString(std::u32string_view(code, length));
-    Identifier[i] = br.ReadInt32();
-    Offset[i] = br.ReadInt32();
-    Size[i] = br.ReadInt32();
+    Class.push_back(ReverseString(std::u32string_view(code, length)));
+    Identifier.push_back(br.ReadInt32());
+    Offset.push_back(br.ReadInt32());
+    Size.push_back(br.ReadInt32());
   }
 
-  br.BaseStream().SetPosition(fileTableOffset);
-  for (std::size_t j = 0; j < count; ++j) Name[j] = br.ReadNulTerminatedString();
+  stream.SetPosition(fileTableOffset);
+  for (std::size_t j = 0; j < count; ++j) Name.push_back(br.ReadNulTerminatedString());
 }
 
 std::string MapObjectInfo::ReverseString(std::u32string_view chars) const {

@@ -46,7 +46,7 @@ class MapObjectInfo {
 
  private:
   void CreateArrays(Stream& stream, std::int32_t tagsOffset, std::int32_t metaCount);
-  void ReadTable(BinaryReader& br, std::int32_t fileTableOffset);
+  void ReadTable(BinaryReader& br, std::size_t count, std::int32_t fileTableOffset);
 };
 
 }  // namespace Quorvel

@@ -174,6 +174,22 @@ TEST(BinaryReaderTest, NulTerminatedStringMatchesReadingCharByChar) {
   }
 }
 
+// Names are scanned eight bytes at a time: a NUL or a non-ASCII byte at every place in a word.
+TEST(BinaryReaderTest, NulTerminatedStringFindsTheNulWhereverItIs) {
+  for (std::size_t at = 0; at < 20; ++at) {
+    SCOPED_TRACE(at);
+    std::string ascii(at, 'a');
+    std::string bytes = ascii + '\0' + "\xc3\xa9z" + '\0' + ascii + "\xc3\xa9" + '\0' + "\x80";
+    MemoryStream stream(BytesOf(bytes));
+    BinaryReader br(stream);
+    EXPECT_EQ(br.ReadNulTerminatedString(), ascii);
+    EXPECT_EQ(br.ReadNulTerminatedString(), "\xc3\xa9z");
+    EXPECT_EQ(br.ReadNulTerminatedString(), ascii + "\xc3\xa9");
+    EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(bytes.size() - 1));
+    EXPECT_THROW(br.ReadNulTerminatedString(), EndOfStreamError);
+  }
+}
+
 TEST(BinaryReaderTest, NulTerminatedStringWithoutNulFailsAtTheEnd) {
   MemoryStream stream(BytesOf("abc"), "names.map");
   BinaryReader br(stream);

@@ -65,12 +65,12 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 std::size_t AppendSanitizedUtf8(std::string& out, const std::uint8_t* bytes, std::size_t size,
                                 bool final) {
-  // Names are almost always ASCII: copy the leading ASCII run in one append.
-  std::size_t ascii = 0;
-  while (ascii < size && bytes[ascii] < 0x80) ++ascii;
-  out.append(reinterpret_cast<const char*>(bytes), ascii);
-
-  std::size_t done = ascii;
+  // Names are almost always ASCII: then they are copied in one append.
+  if (IsAscii(bytes, size)) {
+    out.append(reinterpret_cast<const char*>(bytes), size);
+    return size;
+  }
+  std::size_t done = 0;
   while (done < size) {
     DecodedChar decoded = DecodeUtf8(bytes + done, size - done);
     if (decoded.Truncated && !final) break;
