@@ -1,6 +1,7 @@
 // One compact JSON object per map, one map per line, with the library's field names as keys.
-#include <rapidjson/writer.h>
-
+// Written straight into the output: the structure is fixed, and a general JSON writer that puts
+// one character at a time took most of the time of a million-tag dump.
+#include "cli/json_escape.hpp"
 #include "cli/writer.hpp"
 
 namespace Quorvel {
@@ -10,83 +11,78 @@ namespace {
 
 class JsonWriter final : public Writer {
  public:
-  JsonWriter(Output& out, Sections sections) : out_(out), json_(out), sections_(sections) {}
+  JsonWriter(Output& out, Sections sections) : out_(out), sections_(sections) {}
 
   void BeginMap(const Map& map) override {
-    json_.Reset(out_);
-    json_.StartObject();
-    Key("FilePath");
-    String(map.FilePath);
+    out_.Write("{\"FilePath\":");
+    WriteJsonString(out_, map.FilePath);
+    if (sections_.Summary) Member("PrimaryMagic", map.PrimaryMagic);
+    Member("SecondaryMagic", map.SecondaryMagic);
     if (sections_.Summary) {
-      Key("PrimaryMagic");
-      json_.Int(map.PrimaryMagic);
+      Values("Header", HeaderValues(map.Header));
+      Values("Index", IndexValues(map.Index));
     }
-    Key("SecondaryMagic");
-    json_.Int(map.SecondaryMagic);
-    if (sections_.Summary) {
-      Key("Header");
-      Values(HeaderValues(map.Header));
-      Key("Index");
-      Values(IndexValues(map.Index));
-    }
-    if (sections_.Tags) {
-      Key("Objects");
-      json_.StartArray();
-    }
+    if (sections_.Tags) out_.Write(",\"Objects\":[");
+    firstTag_ = true;
   }
 
   void Tag(const TagRow& row) override {
-    json_.StartObject();
+    out_.Write(firstTag_ ? "{" : ",{");
+    firstTag_ = false;
     // The tag list of `tags` may be filtered: it says which tag of the table each one is.
     if (!sections_.Summary) {
-      Key("Number");
-      json_.Uint64(row.Number);
+      out_.Write("\"Number\":");
+      out_.WriteDecimal(static_cast<std::int64_t>(row.Number));
+      out_.Put(',');
     }
-    Key("Identifier");
-    json_.Int(row.Identifier);
-    Key("Offset");
-    json_.Int(row.Offset);
-    Key("Size");
-    json_.Int(row.Size);
-    Key("Class");
-    String(row.Class);
-    Key("Name");
+    out_.Write("\"Identifier\":");
+    out_.WriteDecimal(row.Identifier);
+    Member("Offset", row.Offset);
+    Member("Size", row.Size);
+    out_.Write(",\"Class\":");
+    WriteJsonString(out_, row.Class);
+    out_.Write(",\"Name\":");
     if (row.Name.empty()) {
-      json_.Null();
+      out_.Write("null");
     } else {
-      String(row.Name);
+      WriteJsonString(out_, row.Name);
     }
-    if (!sections_.Summary) {
-      Key("FileOffset");
-      json_.Int(row.FileOffset);
-    }
-    json_.EndObject();
+    if (!sections_.Summary) Member("FileOffset", row.FileOffset);
+    out_.Put('}');
   }
 
   void EndMap() override {
-    if (sections_.Tags) json_.EndArray();
-    json_.EndObject();
-    out_.Put('\n');
+    if (sections_.Tags) out_.Put(']');
+    out_.Write("}\n");
   }
 
  private:
-  void Key(const char* key) { json_.Key(key); }
-  void String(std::string_view text) {
-    json_.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+  // ,"name":value
+  void Member(std::string_view name, std::int32_t value) {
+    out_.Write(",\"");
+    out_.Write(name);
+    out_.Write("\":");
+    out_.WriteDecimal(value);
   }
+
   template <std::size_t N>
-  void Values(const std::array<NamedValue, N>& values) {
-    json_.StartObject();
-    for (const NamedValue& v : values) {
-      Key(v.Name);
-      json_.Int(v.Value);
+  void Values(std::string_view name, const std::array<NamedValue, N>& values) {
+    out_.Write(",\"");
+    out_.Write(name);
+    out_.Write("\":{");
+    for (std::size_t i = 0; i < N; ++i) {
+      if (i > 0) out_.Put(',');
+      out_.Put('"');
+      out_.Write(values[i].Name);
+      out_.Write("\":");
+      out_.WriteDecimal(values[i].Value);
     }
-    json_.EndObject();
+    out_.Put('}');
   }
 
   Output& out_;
-  rapidjson::Writer<Output> json_;
   Sections sections_;
+  bool firstTag_ = true;
 };
 
 }  // namespace

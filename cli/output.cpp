@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -11,7 +12,7 @@
 namespace Quorvel {
 namespace cli {
 
-Output::Output(int descriptor) : descriptor_(descriptor) { buffer_.reserve(kFlushAt + 4096); }
+Output::Output(int descriptor) : descriptor_(descriptor), buffer_(new char[kSize]) {}
 
 Output::~Output() {
   try {
@@ -21,10 +22,18 @@ Output::~Output() {
   }
 }
 
-void Output::WriteDecimal(std::int64_t value) {
-  char digits[24];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  Write(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+void Output::WriteInParts(std::string_view text) {
+  while (!text.empty()) {
+    if (used_ == kSize) Flush();
+    std::size_t n = std::min(text.size(), kSize - used_);
+    std::memcpy(buffer_.get() + used_, text.data(), n);
+    used_ += n;
+    text.remove_prefix(n);
+  }
+}
+
+void Output::WritePadding(std::size_t count) {
+  for (; count > 0; --count) Put(' ');
 }
 
 void Output::WriteHex32(std::uint32_t value) {
@@ -36,18 +45,18 @@ void Output::WriteHex32(std::uint32_t value) {
 
 void Output::Flush() {
   std::size_t written = 0;
-  while (written < buffer_.size()) {
-    ssize_t n = ::write(descriptor_, buffer_.data() + written, buffer_.size() - written);
+  while (written < used_) {
+    ssize_t n = ::write(descriptor_, buffer_.get() + written, used_ - written);
     if (n < 0) {
       if (errno == EINTR) continue;
       int error = errno;
-      buffer_.clear();
+      used_ = 0;
       if (error == EPIPE) throw OutputClosed{};
       throw std::runtime_error("write error: " + std::generic_category().message(error));
     }
     written += static_cast<std::size_t>(n);
   }
-  buffer_.clear();
+  used_ = 0;
 }
 
 std::size_t DecimalWidth(std::int64_t value) {

@@ -1,8 +1,11 @@
 #ifndef QUORVEL_CLI_OUTPUT_HPP_
 #define QUORVEL_CLI_OUTPUT_HPP_
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,26 +27,38 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   void Put(char c) {
-    buffer_.push_back(c);
-    if (buffer_.size() >= kFlushAt) Flush();
+    if (used_ == kSize) Flush();
+    buffer_[used_++] = c;
   }
   void Write(std::string_view text) {
-    buffer_.append(text);
-    if (buffer_.size() >= kFlushAt) Flush();
+    if (text.size() <= kSize - used_) {
+      std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      used_ += text.size();
+    } else {
+      WriteInParts(text);
+    }
   }
-  void WriteDecimal(std::int64_t value);
+  void WriteDecimal(std::int64_t value) {
+    if (kSize - used_ < kMaxDecimal) Flush();
+    char* start = buffer_.get() + used_;
+    used_ += static_cast<std::size_t>(std::to_chars(start, start + kMaxDecimal, value).ptr - start);
+  }
   // "0x" and eight upper-case hex digits.
   void WriteHex32(std::uint32_t value);
-  void WritePadding(std::size_t count) { buffer_.append(count, ' '); }
+  void WritePadding(std::size_t count);
 
   // Writes out what is buffered. Throws OutputClosed when the reader has gone, and
   // std::runtime_error for any other write failure.
   void Flush();
 
  private:
-  static constexpr std::size_t kFlushAt = 1 << 16;
+  void WriteInParts(std::string_view text);
+
+  static constexpr std::size_t kSize = 1 << 16;
+  static constexpr std::size_t kMaxDecimal = 20;  // the length of INT64_MIN
   int descriptor_;
-  std::string buffer_;
+  std::size_t used_ = 0;
+  std::unique_ptr<char[]> buffer_;
 };
 
 // How many characters WriteDecimal() writes for `value`.

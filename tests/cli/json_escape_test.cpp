@@ -1,0 +1,53 @@
+#include "cli/json_escape.hpp"
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <string>
+
+namespace Quorvel {
+namespace {
+
+struct StringSink {
+  std::string Text;
+  void Put(char c) { Text.push_back(c); }
+  void Write(std::string_view text) { Text.append(text); }
+};
+
+std::string Literal(std::string_view text) {
+  StringSink sink;
+  cli::WriteJsonString(sink, text);
+  return sink.Text;
+}
+
+// What a real JSON parser makes of the literal is the text that went in.
+std::string ParsedBack(const std::string& literal) {
+  rapidjson::Document json;
+  json.Parse(literal.c_str(), literal.size());
+  if (json.HasParseError() || !json.IsString()) return "<not a JSON string: " + literal + ">";
+  return std::string(json.GetString(), json.GetStringLength());
+}
+
+TEST(JsonEscapeTest, EveryAsciiCharacterSurvivesARealParser) {
+  std::string all;
+  for (int c = 0; c < 0x80; ++c) {
+    std::string one(1, static_cast<char>(c));
+    SCOPED_TRACE(c);
+    EXPECT_EQ(ParsedBack(Literal(one)), one);
+    EXPECT_EQ(ParsedBack(Literal("a" + one + "b")), "a" + one + "b");
+    all += one;
+  }
+  EXPECT_EQ(ParsedBack(Literal(all)), all);
+}
+
+TEST(JsonEscapeTest, KeepsUtf8AndUsesTheShortEscapes) {
+  const std::string text = "caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80 levels\\a \"q\"\n\t";
+  EXPECT_EQ(ParsedBack(Literal(text)), text);
+  EXPECT_EQ(Literal(text),
+            "\"caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80 levels\\\\a \\\"q\\\"\\n\\t\"");
+  EXPECT_EQ(Literal(std::string("xbm\0", 4)), "\"xbm\\u0000\"");
+  EXPECT_EQ(Literal(""), "\"\"");
+}
+
+}  // namespace
+}  // namespace Quorvel
