@@ -3,6 +3,7 @@
 // one character at a time took most of the time of a million-tag dump.
 #include "cli/json_escape.hpp"
 #include "cli/writer.hpp"
+#include "quorvel/io/internal/utf8.hpp"
 
 namespace Quorvel {
 namespace cli {
@@ -15,7 +16,11 @@ class JsonWriter final : public Writer {
 
   void BeginMap(const Map& map) override {
     out_.Write("{\"FilePath\":");
-    WriteJsonString(out_, map.FilePath);
+    // A path is whatever bytes the system allows; JSON holds only well-formed UTF-8.
+    std::string path;
+    internal::AppendSanitizedUtf8(path, reinterpret_cast<const std::uint8_t*>(map.FilePath.data()),
+                                  map.FilePath.size(), true);
+    WriteJsonString(out_, path);
     if (sections_.Summary) Member("PrimaryMagic", map.PrimaryMagic);
     Member("SecondaryMagic", map.SecondaryMagic);
     if (sections_.Summary) {

@@ -96,6 +96,17 @@ TEST_F(QuorvelToolTest, DumpJsonHoldsExactlyWhatTheLibraryReads) {
   EXPECT_EQ(objects[3]["Name"].GetString(), std::string("shaders\\gr\xc3\xbcn"));
 }
 
+TEST_F(QuorvelToolTest, JsonStaysValidForAPathThatIsNotUtf8) {
+  std::string odd = dir_.File("odd\xff\xc3.map");
+  testing::WriteMapFile(odd, ToolMap());
+  testing::ProcessResult result = RunQuorvel({"info", odd, "--format", "json"});
+  ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+  rapidjson::Document json;
+  json.Parse<rapidjson::kParseValidateEncodingFlag>(result.Out.c_str());
+  ASSERT_FALSE(json.HasParseError());
+  EXPECT_EQ(json["FilePath"].GetString(), dir_.File("odd\xef\xbf\xbd\xef\xbf\xbd.map"));
+}
+
 TEST_F(QuorvelToolTest, InfoAndTagsJsonHaveTheirOwnKeys) {
   rapidjson::Document info;
   info.Parse(RunQuorvel({"info", path_, "--format", "json"}).Out.c_str());
