@@ -1,6 +1,10 @@
 #include "cli/output.hpp"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +15,19 @@
 
 namespace Quorvel {
 namespace cli {
+
+namespace {
+
+// One write(2), or _write on Windows, which takes an unsigned count.
+long long WriteSome(int descriptor, const char* bytes, std::size_t count) {
+#ifdef _WIN32
+  return ::_write(descriptor, bytes, static_cast<unsigned>(std::min<std::size_t>(count, 1u << 30)));
+#else
+  return ::write(descriptor, bytes, count);
+#endif
+}
+
+}  // namespace
 
 Output::Output(int descriptor) : descriptor_(descriptor), buffer_(new char[kSize]) {}
 
@@ -46,7 +63,7 @@ void Output::WriteHex32(std::uint32_t value) {
 void Output::Flush() {
   std::size_t written = 0;
   while (written < used_) {
-    ssize_t n = ::write(descriptor_, buffer_.get() + written, used_ - written);
+    long long n = WriteSome(descriptor_, buffer_.get() + written, used_ - written);
     if (n < 0) {
       if (errno == EINTR) continue;
       int error = errno;

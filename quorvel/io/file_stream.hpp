@@ -44,15 +44,19 @@ class FileStream final : public Stream {
   Window Load(std::int64_t offset) override;
 
  private:
+  // A POSIX file descriptor or a Windows HANDLE, as the platform has it.
+  using Handle = std::intptr_t;
+  static constexpr Handle kNoHandle = -1;
   struct Opened {
-    int Descriptor;
+    Handle File;
     bool Regular;
   };
   FileStream(const std::string& path, Opened opened);
+  // The platform's half: file_stream_posix.cpp or file_stream_windows.cpp.
   static Opened OpenFile(const std::string& path, FileMode mode, FileAccess access);
   void Close() noexcept;
 
-  int descriptor_;
+  Handle handle_;
   std::vector<std::uint8_t> buffer_;
 };
 

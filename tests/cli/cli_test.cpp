@@ -1,9 +1,7 @@
 // The quorvel tool run as a process on maps the tests build.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -96,6 +94,7 @@ TEST_F(QuorvelToolTest, DumpJsonHoldsExactlyWhatTheLibraryReads) {
   EXPECT_EQ(objects[3]["Name"].GetString(), std::string("shaders\\gr\xc3\xbcn"));
 }
 
+#ifndef _WIN32  // Windows file names are UTF-16: every one has a UTF-8 form
 TEST_F(QuorvelToolTest, JsonStaysValidForAPathThatIsNotUtf8) {
   std::string odd = dir_.File("odd\xff\xc3.map");
   testing::WriteMapFile(odd, ToolMap());
@@ -106,6 +105,7 @@ TEST_F(QuorvelToolTest, JsonStaysValidForAPathThatIsNotUtf8) {
   ASSERT_FALSE(json.HasParseError());
   EXPECT_EQ(json["FilePath"].GetString(), dir_.File("odd\xef\xbf\xbd\xef\xbf\xbd.map"));
 }
+#endif
 
 TEST_F(QuorvelToolTest, InfoAndTagsJsonHaveTheirOwnKeys) {
   rapidjson::Document info;
@@ -183,29 +183,34 @@ TEST_F(QuorvelToolTest, BadMapsAreReportedAndTheOthersStillShown) {
   std::string cut = dir_.File("cut.map");
   testing::WriteFile(cut, testing::Bytes(723, 0));
   std::string missing = dir_.File("missing.map");
+  std::vector<std::string> args{"info", path_, cut, missing, dir_.Path(), testing::NullDevice()};
+  std::vector<::testing::Matcher<std::string>> errors{
+      "quorvel: " + cut + ": end of stream reading 4 bytes at offset 720 (the file is 723 bytes)",
+      StartsWith("quorvel: " + missing + ": cannot open for reading: "),
+      "quorvel: " + dir_.Path() + ": cannot open for reading: Is a directory",
+      StartsWith("quorvel: " + testing::NullDevice() +
+                 ": cannot read at offset 8: not a regular file")};
   std::string fifo = dir_.File("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-
+  if (testing::MakeFifo(fifo)) {
+    args.push_back(fifo);
+    errors.push_back(
+        StartsWith("quorvel: " + fifo + ": cannot read at offset 8: not a regular file"));
+  }
+#ifndef _WIN32  // making symbolic links on Windows needs a privilege tests do not have
   std::string dangling = dir_.File("dangling.map");
   std::filesystem::create_symlink(dir_.File("gone.map"), dangling);
+  args.push_back(dangling);
+  errors.push_back(StartsWith("quorvel: " + dangling + ": cannot open for reading: No such file"));
+#endif
+  args.insert(args.end(), {path_, "--format", "json"});
 
-  testing::ProcessResult result = RunQuorvel({"info", path_, cut, missing, dir_.Path(), fifo,
-                                              "/dev/null", dangling, path_, "--format", "json"});
+  testing::ProcessResult result = RunQuorvel(args);
   EXPECT_EQ(result.ExitStatus, 1);
   std::vector<std::string> out = Lines(result.Out);
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_THAT(out[0], HasSubstr(path_));
-  EXPECT_THAT(out[1], HasSubstr(path_));
-  EXPECT_THAT(
-      Lines(result.Err),
-      ElementsAre(
-          "quorvel: " + cut +
-              ": end of stream reading 4 bytes at offset 720 (the file is 723 bytes)",
-          StartsWith("quorvel: " + missing + ": cannot open for reading: No such file"),
-          StartsWith("quorvel: " + dir_.Path() + ": cannot open for reading: Is a directory"),
-          StartsWith("quorvel: " + fifo + ": cannot read at offset 8: not a regular file"),
-          StartsWith("quorvel: /dev/null: cannot read at offset 8: not a regular file"),
-          StartsWith("quorvel: " + dangling + ": cannot open for reading: No such file")));
+  EXPECT_THAT(out[0], HasSubstr("tool.map"));
+  EXPECT_THAT(out[1], HasSubstr("tool.map"));
+  EXPECT_THAT(Lines(result.Err), ::testing::ElementsAreArray(errors));
   EXPECT_FALSE(std::filesystem::exists(dir_.File("gone.map")));
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
@@ -236,18 +241,17 @@ TEST(QuorvelToolUsageTest, UsageErrorsExitTwoWithAShortUsage) {
 TEST_F(QuorvelToolTest, ReadsWithoutChangingOrCreatingAnything) {
   std::string readOnly = dir_.File("readonly.map");
   testing::UnwritableFile file(readOnly, ToolMap().FileBytes);
-  struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), past, 0), 0);
+  testing::SetModificationTime(path_, 1000000000);
+  std::int64_t mtime = testing::ModificationTime(path_);
   testing::Bytes before = testing::ReadFile(path_);
 
   testing::ProcessResult result = RunQuorvel({"dump", path_, readOnly});
   EXPECT_EQ(result.ExitStatus, 0) << result.Err;
   EXPECT_EQ(testing::ReadFile(path_), before);
-  struct stat info {};
-  ASSERT_EQ(::stat(path_.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(testing::ModificationTime(path_), mtime);
 }
 
+#ifndef _WIN32  // a shell pipeline with head, as scripts use the tool
 TEST_F(QuorvelToolTest, ClosedPipeEndsQuietly) {
   std::string big = dir_.File("big.map");
   testing::WriteMapFile(big, testing::SyntheticMap(50000, 1 << 20).Build(), false);
@@ -257,6 +261,7 @@ TEST_F(QuorvelToolTest, ClosedPipeEndsQuietly) {
   EXPECT_THAT(result.Err, IsEmpty());
   EXPECT_THAT(Lines(result.Out), ::testing::SizeIs(2));
 }
+#endif
 
 }  // namespace
 }  // namespace Quorvel

@@ -1,22 +1,97 @@
 #include "tests/cli/process.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "tests/support/map_builder.hpp"
 #include "tests/support/temp_files.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 extern char** environ;
+#endif
 
 namespace Quorvel {
 namespace testing {
 
 namespace {
+
+std::string Contents(const std::string& path) {
+  Bytes bytes = ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+#ifdef _WIN32
+
+std::wstring Widen(const std::string& text) {
+  if (text.empty()) return {};
+  int length =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                        length);
+  return wide;
+}
+
+// Quotes one argument as the C runtime splits a command line.
+std::wstring Quoted(const std::wstring& arg) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(backslashes * 2, L'\\');
+  quoted.push_back(L'"');
+  return quoted;
+}
+
+HANDLE Inheritable(const std::string& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return ::CreateFileW(Widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+ProcessResult Run(const std::vector<std::string>& argv) {
+  TempDir dir;
+  std::string outPath = dir.File("stdout");
+  std::string errPath = dir.File("stderr");
+  std::wstring commandLine;
+  for (const std::string& arg : argv)
+    commandLine += (commandLine.empty() ? L"" : L" ") + Quoted(Widen(arg));
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = Inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+  startup.hStdOutput = Inheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+  startup.hStdError = Inheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+  PROCESS_INFORMATION process{};
+  BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &startup, &process);
+  ::CloseHandle(startup.hStdInput);
+  ::CloseHandle(startup.hStdOutput);
+  ::CloseHandle(startup.hStdError);
+  if (!started) throw std::runtime_error("cannot start " + argv[0]);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  return {static_cast<int>(status), Contents(outPath), Contents(errPath)};
+}
+
+#else
 
 ProcessResult Run(const std::vector<std::string>& argv) {
   TempDir dir;
@@ -41,11 +116,10 @@ ProcessResult Run(const std::vector<std::string>& argv) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
   }
-  Bytes out = ReadFile(outPath);
-  Bytes err = ReadFile(errPath);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(out.begin(), out.end()),
-          std::string(err.begin(), err.end())};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Contents(outPath), Contents(errPath)};
 }
+
+#endif
 
 }  // namespace
 
@@ -55,9 +129,11 @@ ProcessResult RunQuorvel(const std::vector<std::string>& args) {
   return Run(argv);
 }
 
+#ifndef _WIN32
 ProcessResult RunShell(const std::string& commandLine) {
   return Run({"/bin/bash", "-c", commandLine});
 }
+#endif
 
 }  // namespace testing
 }  // namespace Quorvel

@@ -15,8 +15,10 @@ struct ProcessResult {
 
 // Runs the quorvel tool with `args` and waits for it, capturing both outputs.
 ProcessResult RunQuorvel(const std::vector<std::string>& args);
+#ifndef _WIN32
 // Runs a shell command line with bash; QUORVEL in its environment is the tool's path.
 ProcessResult RunShell(const std::string& commandLine);
+#endif
 
 }  // namespace testing
 }  // namespace Quorvel

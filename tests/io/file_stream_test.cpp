@@ -1,10 +1,7 @@
 #include "quorvel/io/file_stream.hpp"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -62,18 +59,24 @@ TEST(FileStreamTest, BadPathsFailToOpen) {
   testing::TempDir dir;
   EXPECT_THROW(FileStream(""), OpenError);
   EXPECT_THROW(FileStream(dir.File("no/such/dir/x.map")), OpenError);
+#ifndef _WIN32  // making symbolic links on Windows needs a privilege tests do not have
   std::string loop = dir.File("loop");
   fs::create_symlink(loop, loop);
   EXPECT_THROW(FileStream(loop, FileMode::Open, FileAccess::Read), OpenError);
+#endif
 }
 
 // A pipe or a device has no positions: the stream fails at its first seek instead of waiting
 // for bytes that may never come.
 TEST(FileStreamTest, FifoAndDeviceOpenButCannotSeekOrRead) {
   testing::TempDir dir;
+  std::vector<std::string> paths{testing::NullDevice()};
   std::string fifo = dir.File("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+  if (testing::MakeFifo(fifo)) paths.push_back(fifo);
+#ifndef _WIN32
+  paths.emplace_back("/dev/zero");
+#endif
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     for (FileAccess access : {FileAccess::Read, FileAccess::ReadWrite}) {
       FileStream stream(path, FileMode::Open, access);

@@ -1,9 +1,7 @@
 #include "quorvel/map/map.hpp"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -106,16 +104,14 @@ TEST(MapTest, ReadingChangesNeitherTheBytesNorTheModificationTime) {
   testing::TempDir dir;
   std::string path = dir.File("kept.map");
   testing::WriteMapFile(path, SmallMap());
-  struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+  testing::SetModificationTime(path, 1000000000);
+  std::int64_t mtime = testing::ModificationTime(path);
   Bytes before = testing::ReadFile(path);
 
   Map map(path);
   Map again(path, FileMode::Open, FileAccess::Read);
 
-  struct stat info {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(testing::ModificationTime(path), mtime);
   EXPECT_EQ(testing::ReadFile(path), before);
 }
 
@@ -125,24 +121,39 @@ TEST(MapTest, TheFileIsClosedHoweverTheConstructorEnds) {
   std::string bad = dir.File("bad.map");
   testing::WriteMapFile(good, SmallMap());
   testing::WriteFile(bad, Bytes(723, 0));
-  int before = testing::OpenDescriptorCount();
+  int before = testing::OpenFileCount();
   for (int i = 0; i < 20; ++i) {
     Map map(good);
     EXPECT_THROW(Map{bad}, EndOfStreamError);
     EXPECT_THROW(Map(dir.Path()), OpenError);
   }
-  EXPECT_EQ(testing::OpenDescriptorCount(), before);
+  EXPECT_EQ(testing::OpenFileCount(), before);
 }
 
 // Paths that name no map file: each fails with an error of its own kind, and nothing waits.
 TEST(MapTest, PathsThatAreNotMapFilesFailClearly) {
   testing::TempDir dir;
+  struct Case {
+    std::string Path;
+    std::string ReadWriteKind;
+    std::string ReadOnlyKind;
+  };
+  std::vector<Case> cases = {
+      {dir.Path(), "open", "open"},
+      {testing::NullDevice(), "not seekable", "not seekable"},
+      {"", "open", "open"},
+  };
   std::string fifo = dir.File("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  if (testing::MakeFifo(fifo)) cases.push_back({fifo, "not seekable", "not seekable"});
+#ifndef _WIN32  // making symbolic links on Windows needs a privilege tests do not have
   std::string loop = dir.File("loop");
   std::filesystem::create_symlink(loop, loop);
+  cases.push_back({loop, "open", "open"});
+  // The link's target is in a folder that does not exist, so nothing is created.
   std::string dangling = dir.File("dangling");
   std::filesystem::create_symlink(dir.File("nowhere/x.map"), dangling);
+  cases.push_back({dangling, "open", "open"});
+#endif
 
   auto kindOf = [](const std::function<void()>& open) -> std::string {
     try {
@@ -154,20 +165,7 @@ TEST(MapTest, PathsThatAreNotMapFilesFailClearly) {
     }
     return "none";
   };
-  struct Case {
-    std::string Path;
-    std::string ReadWriteKind;
-    std::string ReadOnlyKind;
-  };
-  const Case kCases[] = {
-      {dir.Path(), "open", "open"},
-      {fifo, "not seekable", "not seekable"},
-      {"/dev/null", "not seekable", "not seekable"},
-      {loop, "open", "open"},
-      {dangling, "open", "open"},  // its target's folder does not exist, so nothing is created
-      {"", "open", "open"},
-  };
-  for (const Case& c : kCases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.Path);
     EXPECT_EQ(kindOf([&] { Map map(c.Path); }), c.ReadWriteKind);
     EXPECT_EQ(kindOf([&] { Map map(c.Path, FileMode::Open, FileAccess::Read); }), c.ReadOnlyKind);

@@ -1,20 +1,28 @@
 #include "tests/support/temp_files.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 
 #include "tests/support/map_builder.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace Quorvel {
 namespace testing {
+
+namespace fs = std::filesystem;
 
 TempDir::TempDir() {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -23,26 +31,50 @@ TempDir::TempDir() {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/" + name + ".XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate = fs::temp_directory_path() / (name + "." + std::to_string(random()));
+    if (fs::create_directory(candidate)) {
+      path_ = candidate.generic_string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary directory");
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  fs::remove_all(path_, ignored);
 }
 
 UnwritableFile::UnwritableFile(const std::string& path, const std::vector<std::uint8_t>& content)
     : path_(path) {
   WriteFile(path, content);
-  ::chmod(path.c_str(), 0444);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+#ifndef _WIN32
   if (::geteuid() == 0) immutable_ = SetImmutable(true);
+#endif
 }
 
 UnwritableFile::~UnwritableFile() {
   if (immutable_) SetImmutable(false);
+  std::error_code ignored;
+  fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add, ignored);
 }
+
+#ifdef _WIN32
+
+bool UnwritableFile::Unwritable() const { return true; }
+bool UnwritableFile::SetImmutable(bool) { return false; }
+int OpenFileCount() {
+  DWORD count = 0;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &count);
+  return static_cast<int>(count);
+}
+std::string NullDevice() { return "NUL"; }
+bool MakeFifo(const std::string&) { return false; }
+
+#else
 
 bool UnwritableFile::Unwritable() const { return ::geteuid() != 0 || immutable_; }
 
@@ -57,12 +89,26 @@ bool UnwritableFile::SetImmutable(bool on) {
   return done;
 }
 
-int OpenDescriptorCount() {
+int OpenFileCount() {
   int count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++count;
-  }
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
   return count;
+}
+
+std::string NullDevice() { return "/dev/null"; }
+
+bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+#endif
+
+void SetModificationTime(const std::string& path, std::int64_t seconds) {
+  fs::last_write_time(path, fs::file_time_type(std::chrono::seconds(seconds)));
+}
+
+std::int64_t ModificationTime(const std::string& path) {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             fs::last_write_time(path).time_since_epoch())
+      .count();
 }
 
 }  // namespace testing

@@ -24,8 +24,8 @@ class TempDir {
   std::string path_;
 };
 
-// A file holding `content` that cannot be opened for writing: mode 0444, and when running as
-// root (which ignores modes) also immutable, where the file system allows that.
+// A file holding `content` that cannot be opened for writing: read-only, and when running as
+// root on POSIX (which ignores modes) also immutable, where the file system allows that.
 class UnwritableFile {
  public:
   UnwritableFile(const std::string& path, const std::vector<std::uint8_t>& content);
@@ -42,8 +42,18 @@ class UnwritableFile {
   bool immutable_ = false;
 };
 
-// How many file descriptors this process has open.
-int OpenDescriptorCount();
+// How many files (descriptors, or handles on Windows) this process has open.
+int OpenFileCount();
+
+// The device that reads as empty: /dev/null, or NUL on Windows.
+std::string NullDevice();
+
+// Makes a FIFO at `path`; false where the system has none (Windows).
+bool MakeFifo(const std::string& path);
+
+// A file's modification time, in whole seconds of the file system's clock.
+void SetModificationTime(const std::string& path, std::int64_t seconds);
+std::int64_t ModificationTime(const std::string& path);
 
 }  // namespace testing
 }  // namespace Quorvel

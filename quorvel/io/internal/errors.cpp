@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "quorvel/error.hpp"
+#include "quorvel/io/file_stream.hpp"
 #include "quorvel/io/stream.hpp"
 
 namespace Quorvel {
@@ -30,14 +31,18 @@ std::string LengthNote(Stream& stream) {
   }
 }
 
-std::string SystemReason(int errorNumber) { return std::generic_category().message(errorNumber); }
 
 }  // namespace
 
-void ThrowOpenError(const std::string& path, std::string_view purpose, int errorNumber) {
-  throw OpenError(
-      Located(path, "cannot open " + std::string(purpose) + ": " + SystemReason(errorNumber)), path,
-      std::error_code(errorNumber, std::generic_category()));
+std::string_view OpenPurpose(FileMode mode, FileAccess access) {
+  if (access == FileAccess::Read) return "for reading";
+  return mode == FileMode::OpenOrCreate ? "for reading and writing (created if missing)"
+                                        : "for reading and writing";
+}
+
+void ThrowOpenError(const std::string& path, std::string_view purpose, std::error_code reason) {
+  throw OpenError(Located(path, "cannot open " + std::string(purpose) + ": " + reason.message()),
+                  path, reason);
 }
 
 void ThrowNotSeekable(const std::string& path, std::int64_t offset) {
@@ -61,10 +66,10 @@ void ThrowNegativeCount(const Stream& stream, std::int64_t count) {
       stream.Path(), stream.Position());
 }
 
-void ThrowReadError(const std::string& path, std::int64_t offset, int errorNumber) {
+void ThrowReadError(const std::string& path, std::int64_t offset, std::error_code reason) {
   throw ReadError(Located(path, "read failed at offset " + std::to_string(offset) + ": " +
-                                    SystemReason(errorNumber)),
-                  path, offset, std::error_code(errorNumber, std::generic_category()));
+                                    reason.message()),
+                  path, offset, reason);
 }
 
 void ThrowEndOfStream(Stream& stream, std::int64_t offset, std::string_view what) {

@@ -1,0 +1,40 @@
+# Finds the header-only libraries the tool and the tests use (CLI11, RapidJSON) and GoogleTest.
+# A cross build for Windows takes the headers of the build machine's Debian packages, copied
+# apart so that the rest of its /usr/include stays out of the build, and builds GoogleTest
+# from the sources Debian's googletest package ships.
+
+function(quorvel_header_only target package header_dir)
+  if(TARGET ${target})
+    return()
+  endif()
+  if(NOT CMAKE_CROSSCOMPILING)
+    find_package(${package} CONFIG REQUIRED)
+    if(NOT TARGET ${target})
+      add_library(${target} INTERFACE IMPORTED GLOBAL)
+      string(TOUPPER ${package} upper)
+      target_include_directories(${target} INTERFACE ${${package}_INCLUDE_DIRS} ${${upper}_INCLUDE_DIRS})
+    endif()
+    return()
+  endif()
+  find_path(QUORVEL_${package}_ROOT ${header_dir} PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH
+            NO_DEFAULT_PATH)
+  if(NOT QUORVEL_${package}_ROOT)
+    message(FATAL_ERROR "${package} headers (${header_dir}) not found")
+  endif()
+  set(copy ${PROJECT_BINARY_DIR}/header-only)
+  file(COPY ${QUORVEL_${package}_ROOT}/${header_dir} DESTINATION ${copy})
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  target_include_directories(${target} SYSTEM INTERFACE ${copy})
+endfunction()
+
+macro(quorvel_find_gtest)
+  if(NOT TARGET GTest::gtest_main)
+    if(CMAKE_CROSSCOMPILING)
+      set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+      set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+      add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    else()
+      find_package(GTest REQUIRED)
+    endif()
+  endif()
+endmacro()

@@ -1,0 +1,103 @@
+// FileStream on Windows: CreateFileW, ReadFile at an offset, CloseHandle. Paths are UTF-8 and
+// go to the wide-character API, so any name opens. Other openers may read and write the file
+// meanwhile (FILE_SHARE_READ | FILE_SHARE_WRITE); an opener that denies writing makes our open
+// fail with a sharing violation, as it should.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <limits>
+#include <system_error>
+
+#include "quorvel/io/file_stream.hpp"
+#include "quorvel/io/internal/errors.hpp"
+
+namespace Quorvel {
+
+namespace {
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+std::error_code LastError() {
+  return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+}
+
+// UTF-8 to UTF-16; empty, with `error` set, when `text` is not well-formed UTF-8.
+std::wstring Widen(const std::string& text, std::error_code& error) {
+  if (text.empty()) return {};
+  int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                     static_cast<int>(text.size()), nullptr, 0);
+  if (length <= 0) {
+    error = LastError();
+    return {};
+  }
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                        wide.data(), length);
+  return wide;
+}
+
+}  // namespace
+
+FileStream::Opened FileStream::OpenFile(const std::string& path, FileMode mode, FileAccess access) {
+  std::string_view purpose = internal::OpenPurpose(mode, access);
+  std::error_code error;
+  std::wstring wide = Widen(path, error);
+  if (error) internal::ThrowOpenError(path, purpose, error);
+  if (wide.empty()) {
+    internal::ThrowOpenError(path, purpose, std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+
+  DWORD desired = GENERIC_READ | (access == FileAccess::ReadWrite ? GENERIC_WRITE : 0);
+  DWORD disposition = mode == FileMode::OpenOrCreate ? OPEN_ALWAYS : OPEN_EXISTING;
+  HANDLE file = ::CreateFileW(wide.c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = LastError();
+    // Windows says "access denied" for a directory; say what it is.
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      error = std::make_error_code(std::errc::is_a_directory);
+    }
+    internal::ThrowOpenError(path, purpose, error);
+  }
+  // Pipes, consoles and devices such as NUL have no positions.
+  bool regular = ::GetFileType(file) == FILE_TYPE_DISK;
+  return {reinterpret_cast<std::intptr_t>(file), regular};
+}
+
+void FileStream::Close() noexcept {
+  if (handle_ != kNoHandle) ::CloseHandle(AsHandle(handle_));
+  handle_ = kNoHandle;
+}
+
+std::int64_t FileStream::Length() {
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(AsHandle(handle_), &size)) {
+    internal::ThrowReadError(Path(), Position(), LastError());
+  }
+  return static_cast<std::int64_t>(size.QuadPart);
+}
+
+Stream::Window FileStream::Load(std::int64_t offset) {
+  if (!CanSeek()) internal::ThrowNotSeekable(Path(), offset);
+  std::size_t filled = 0;
+  while (filled < buffer_.size()) {
+    auto at = static_cast<std::uint64_t>(offset) + filled;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD wanted = static_cast<DWORD>(buffer_.size() - filled);
+    DWORD got = 0;
+    if (!::ReadFile(AsHandle(handle_), buffer_.data() + filled, wanted, &got, &where)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) return {buffer_.data(), offset, filled, true};
+      internal::ThrowReadError(Path(), offset + static_cast<std::int64_t>(filled), LastError());
+    }
+    if (got == 0) return {buffer_.data(), offset, filled, true};
+    filled += got;
+  }
+  return {buffer_.data(), offset, filled, false};
+}
+
+}  // namespace Quorvel
