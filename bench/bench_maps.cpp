@@ -1,7 +1,5 @@
 #include "bench/bench_maps.hpp"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <stdexcept>
 
@@ -22,9 +20,7 @@ BenchMap BenchMapFile(std::size_t tags, std::int64_t trailingBytes) {
   std::error_code error;
   if (std::filesystem::file_size(path, error) != wanted || error) {
     testing::WriteMapFile(path, map);
-    if (::truncate(path.c_str(), static_cast<off_t>(wanted)) != 0) {
-      throw std::runtime_error("cannot size " + path);
-    }
+    std::filesystem::resize_file(path, wanted);
   }
   return {path, tags, tableBytes};
 }

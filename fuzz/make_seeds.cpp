@@ -43,10 +43,7 @@ Bytes WithRecordParameters(const BuiltMap& map) {
 }
 
 void Write(const std::filesystem::path& path, const Bytes& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw std::runtime_error("cannot write " + path.string());
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
+  Quorvel::testing::WriteFile(path.string(), bytes);
 }
 
 }  // namespace

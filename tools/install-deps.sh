@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, what building and testing Quorvel needs. Does nothing when
-# everything is there already.
+# Installs, from Debian's packages, what building and testing Quorvel needs (the Windows cross
+# compiler and Wine among them). Does nothing when everything is there already.
 set -euo pipefail
 
 packages=(
@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev rapidjson-dev
   clang clang-format libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix wine64
 )
 if [[ "${QUORVEL_WITH_BENCH_TOOLS:-0}" == 1 ]]; then packages+=(hyperfine); fi
 

@@ -93,7 +93,7 @@ TEST(FileStreamTest, ReadOnlyFileFailsTheReadWriteOpenButOpensForReading) {
   std::string path = dir.File("readonly.map");
   testing::UnwritableFile file(path, {1, 2, 3, 4});
   if (!file.Unwritable())
-    GTEST_SKIP() << "running as root on a file system without immutable files";
+    GTEST_SKIP() << "root can write the file here (no immutable files, or Wine)";
 
   EXPECT_THAT(
       [&] { FileStream stream(path); },

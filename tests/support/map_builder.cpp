@@ -1,8 +1,6 @@
 #include "tests/support/map_builder.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -143,7 +141,7 @@ BuiltMap MapBuilder::Build() const {
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
@@ -151,13 +149,15 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
 
 void WriteMapFile(const std::string& path, const BuiltMap& map, bool withMeta) {
   WriteFile(path, map.FileBytes);
-  if (withMeta && ::truncate(path.c_str(), static_cast<off_t>(map.FileSize)) != 0) {
-    throw std::runtime_error("cannot extend " + path);
+  // Past the bytes written the file is a hole: sparse where the file system allows.
+  if (withMeta) {
+    std::filesystem::resize_file(std::filesystem::u8path(path),
+                                 static_cast<std::uintmax_t>(map.FileSize));
   }
 }
 
 Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

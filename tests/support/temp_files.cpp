@@ -35,7 +35,7 @@ TempDir::TempDir() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path candidate = fs::temp_directory_path() / (name + "." + std::to_string(random()));
     if (fs::create_directory(candidate)) {
-      path_ = candidate.generic_string();
+      path_ = candidate.generic_u8string();
       return;
     }
   }
@@ -54,6 +54,7 @@ UnwritableFile::UnwritableFile(const std::string& path, const std::vector<std::u
 #ifndef _WIN32
   if (::geteuid() == 0) immutable_ = SetImmutable(true);
 #endif
+  unwritable_ = !CanOpenForWriting();
 }
 
 UnwritableFile::~UnwritableFile() {
@@ -64,7 +65,15 @@ UnwritableFile::~UnwritableFile() {
 
 #ifdef _WIN32
 
-bool UnwritableFile::Unwritable() const { return true; }
+bool UnwritableFile::CanOpenForWriting() const {
+  HANDLE file =
+      ::CreateFileW(fs::u8path(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(file);
+  return true;
+}
+
 bool UnwritableFile::SetImmutable(bool) { return false; }
 int OpenFileCount() {
   DWORD count = 0;
@@ -76,7 +85,12 @@ bool MakeFifo(const std::string&) { return false; }
 
 #else
 
-bool UnwritableFile::Unwritable() const { return ::geteuid() != 0 || immutable_; }
+bool UnwritableFile::CanOpenForWriting() const {
+  int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
 
 bool UnwritableFile::SetImmutable(bool on) {
   int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);

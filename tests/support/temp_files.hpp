@@ -25,7 +25,8 @@ class TempDir {
 };
 
 // A file holding `content` that cannot be opened for writing: read-only, and when running as
-// root on POSIX (which ignores modes) also immutable, where the file system allows that.
+// root on POSIX (which ignores modes) also immutable, where the file system allows that. Root
+// under Wine can still write it.
 class UnwritableFile {
  public:
   UnwritableFile(const std::string& path, const std::vector<std::uint8_t>& content);
@@ -33,13 +34,15 @@ class UnwritableFile {
   UnwritableFile(const UnwritableFile&) = delete;
   UnwritableFile& operator=(const UnwritableFile&) = delete;
 
-  // False when root could still write it; a test should then skip.
-  bool Unwritable() const;
+  // False when it could still be opened for writing; a test should then skip.
+  bool Unwritable() const { return unwritable_; }
 
  private:
   bool SetImmutable(bool on);
+  bool CanOpenForWriting() const;
   std::string path_;
   bool immutable_ = false;
+  bool unwritable_ = false;
 };
 
 // How many files (descriptors, or handles on Windows) this process has open.

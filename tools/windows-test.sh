@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Cross-builds the library, the tool and the tests for Windows with mingw-w64, runs the tests
+# under Wine, then runs the Windows tool on a sample map and compares its output with the
+# native tool's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export WINEDEBUG=-all
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+
+cmake --workflow --preset windows
+
+work=build/windows-check
+mkdir -p "$work"
+cmake --build build/dev --target quorvel-cli quorvel-make-sample-map >/dev/null
+build/dev/tests/support/quorvel-make-sample-map "$work/sample.map"
+native=$PWD/build/dev/cli/quorvel
+windows=$PWD/build/windows/cli/quorvel.exe
+cd "$work"
+for args in "dump sample.map --format json" "tags sample.map --format csv" "dump sample.map"; do
+  # shellcheck disable=SC2086
+  "$native" $args > native.out
+  # shellcheck disable=SC2086
+  "$wine" "$windows" $args > windows.out
+  if ! cmp -s native.out windows.out; then
+    echo "quorvel $args: the Windows tool's output differs:"
+    diff native.out windows.out | head -n 20
+    exit 1
+  fi
+  echo "quorvel $args: same output on Windows"
+done
+status=0
+"$wine" "$windows" info missing.map > /dev/null 2> windows.err || status=$?
+[[ $status -eq 1 && ! -e missing.map ]] || { echo "missing map: exit $status"; exit 1; }
+echo "quorvel info missing.map: exit 1, nothing created"
