@@ -46,7 +46,8 @@ FileStream::Opened FileStream::OpenFile(const std::string& path, FileMode mode, 
   std::wstring wide = Widen(path, error);
   if (error) internal::ThrowOpenError(path, purpose, error);
   if (wide.empty()) {
-    internal::ThrowOpenError(path, purpose, std::make_error_code(std::errc::no_such_file_or_directory));
+    internal::ThrowOpenError(path, purpose,
+                             std::make_error_code(std::errc::no_such_file_or_directory));
   }
 
   DWORD desired = GENERIC_READ | (access == FileAccess::ReadWrite ? GENERIC_WRITE : 0);

@@ -31,7 +31,6 @@ std::string LengthNote(Stream& stream) {
   }
 }
 
-
 }  // namespace
 
 std::string_view OpenPurpose(FileMode mode, FileAccess access) {
@@ -67,9 +66,9 @@ void ThrowNegativeCount(const Stream& stream, std::int64_t count) {
 }
 
 void ThrowReadError(const std::string& path, std::int64_t offset, std::error_code reason) {
-  throw ReadError(Located(path, "read failed at offset " + std::to_string(offset) + ": " +
-                                    reason.message()),
-                  path, offset, reason);
+  throw ReadError(
+      Located(path, "read failed at offset " + std::to_string(offset) + ": " + reason.message()),
+      path, offset, reason);
 }
 
 void ThrowEndOfStream(Stream& stream, std::int64_t offset, std::string_view what) {
