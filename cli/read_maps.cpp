@@ -46,7 +46,6 @@ int ReadMaps(const Options& options, int descriptor) {
         failed = true;
       }
     }
-    writer->Finish();
     out.Flush();
   } catch (const OutputClosed&) {
     return failed ? 1 : 0;

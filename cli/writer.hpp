@@ -20,14 +20,13 @@ struct Sections {
 };
 
 // Writes maps in one format, row by row, as they are read: BeginMap, Tag for each row shown,
-// EndMap; then Finish once after the last map.
+// EndMap.
 class Writer {
  public:
   virtual ~Writer() = default;
   virtual void BeginMap(const Map& map) = 0;
   virtual void Tag(const TagRow& row) = 0;
   virtual void EndMap() = 0;
-  virtual void Finish() {}
 };
 
 std::unique_ptr<Writer> MakeTextWriter(Output& out, Sections sections);

@@ -98,8 +98,10 @@ TEST_F(QuorvelToolTest, DumpJsonHoldsExactlyWhatTheLibraryReads) {
   EXPECT_EQ(objects[3]["Name"].GetString(), std::string("shaders\\gr\xc3\xbcn"));
 }
 
-#ifndef _WIN32  // Windows file names are UTF-16: every one has a UTF-8 form
 TEST_F(QuorvelToolTest, JsonStaysValidForAPathThatIsNotUtf8) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names are UTF-16: every one has a UTF-8 form";
+#else
   std::string odd = dir_.File("odd\xff\xc3.map");
   testing::WriteMapFile(odd, ToolMap());
   testing::ProcessResult result = RunQuorvel({"info", odd, "--format", "json"});
@@ -108,8 +110,8 @@ TEST_F(QuorvelToolTest, JsonStaysValidForAPathThatIsNotUtf8) {
   json.Parse<rapidjson::kParseValidateEncodingFlag>(result.Out.c_str());
   ASSERT_FALSE(json.HasParseError());
   EXPECT_EQ(json["FilePath"].GetString(), dir_.File("odd\xef\xbf\xbd\xef\xbf\xbd.map"));
-}
 #endif
+}
 
 TEST_F(QuorvelToolTest, InfoAndTagsJsonHaveTheirOwnKeys) {
   rapidjson::Document info;
@@ -255,8 +257,10 @@ TEST_F(QuorvelToolTest, ReadsWithoutChangingOrCreatingAnything) {
   EXPECT_EQ(testing::ModificationTime(path_), mtime);
 }
 
-#ifndef _WIN32  // a shell pipeline with head, as scripts use the tool
 TEST_F(QuorvelToolTest, ClosedPipeEndsQuietly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "runs a bash pipeline into head, as scripts on POSIX use the tool";
+#else
   std::string big = dir_.File("big.map");
   testing::WriteMapFile(big, testing::SyntheticMap(50000, 1 << 20).Build(), false);
   testing::ProcessResult result =
@@ -264,8 +268,8 @@ TEST_F(QuorvelToolTest, ClosedPipeEndsQuietly) {
   EXPECT_EQ(result.ExitStatus, 0);
   EXPECT_THAT(result.Err, IsEmpty());
   EXPECT_THAT(Lines(result.Out), ::testing::SizeIs(2));
-}
 #endif
+}
 
 }  // namespace
 }  // namespace Quorvel

@@ -109,6 +109,19 @@ TEST(BinaryReaderTest, SeekInsideTheWindowReadsNothingAgainAndStaysExact) {
   EXPECT_EQ(br.ReadChar(), U'I');
 }
 
+TEST(BinaryReaderTest, StreamReadCopiesAcrossWindowsAndStopsAtTheEnd) {
+  std::string text(100, 'x');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('0' + i % 10);
+  CountingStream stream(BytesOf(text), 32);
+  stream.SetPosition(5);
+  std::vector<std::uint8_t> out(200, 0);
+  EXPECT_EQ(stream.Read(out.data(), 60), 60u);
+  EXPECT_EQ(std::string(out.begin(), out.begin() + 60), text.substr(5, 60));
+  EXPECT_EQ(stream.Read(out.data(), 200), 35u);
+  EXPECT_EQ(stream.Position(), 100);
+  EXPECT_EQ(stream.Read(out.data(), 10), 0u);
+}
+
 TEST(BinaryReaderTest, ReadCharsStopsWithoutErrorWhenTheStreamEnds) {
   MemoryStream stream(BytesOf("xy"));
   BinaryReader br(stream);
