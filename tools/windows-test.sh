@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export WINEDEBUG=-all
+# A prefix of its own, made on the first run, so that nothing depends on $HOME.
+export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 
 cmake --workflow --preset windows
