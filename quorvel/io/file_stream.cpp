@@ -9,7 +9,7 @@ namespace Quorvel {
 namespace {
 // Large enough that a table of contents takes a few hundred reads, small enough to cost
 // nothing next to the tag arrays.
-constexpr std::size_t kBufferSize = 128 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{128} * 1024;
 }  // namespace
 
 FileStream::FileStream(const std::string& path)
@@ -25,17 +25,18 @@ FileStream::FileStream(const std::string& path, Opened opened)
 
 FileStream::~FileStream() { Close(); }
 
+// Stream's move takes only Stream's members, so other's own are still there to take.
 FileStream::FileStream(FileStream&& other) noexcept
     : Stream(std::move(other)),
-      handle_(std::exchange(other.handle_, kNoHandle)),
-      buffer_(std::move(other.buffer_)) {}
+      handle_(std::exchange(other.handle_, kNoHandle)),  // NOLINT(bugprone-use-after-move)
+      buffer_(std::move(other.buffer_)) {}               // NOLINT(bugprone-use-after-move)
 
 FileStream& FileStream::operator=(FileStream&& other) noexcept {
   if (this != &other) {
     Close();
     Stream::operator=(std::move(other));
-    handle_ = std::exchange(other.handle_, kNoHandle);
-    buffer_ = std::move(other.buffer_);
+    handle_ = std::exchange(other.handle_, kNoHandle);  // NOLINT(bugprone-use-after-move)
+    buffer_ = std::move(other.buffer_);                 // NOLINT(bugprone-use-after-move)
   }
   return *this;
 }
