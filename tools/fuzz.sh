@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each on the seed corpus for a bounded time
-# (FUZZ_SECONDS, default 60). Any finding fails the run; its input is left in build/fuzz/.
+# (FUZZ_SECONDS, default 60). Any finding fails the run; its input is left in build/fuzz/, and
+# once mended it becomes a map built by the tests (tests/map) and a seed (fuzz/make_seeds.cpp).
 #
 # Memory is held to what the input can back: with inputs of at most MAX_LEN bytes a read may
 # allocate about 8 x MAX_LEN + 1 MiB, so no single allocation may pass -malloc_limit_mb.
@@ -19,7 +20,7 @@ for target in map records; do
   corpus="$work/corpus/$target"
   mkdir -p "$corpus" "$work/findings/$target"
   log="$work/$target.log"
-  if "$work/fuzz/${target}_fuzzer" "$corpus" "$work/seeds/$target" "fuzz/regressions/$target" \
+  if "$work/fuzz/${target}_fuzzer" "$corpus" "$work/seeds/$target" \
       -dict=fuzz/map.dict -max_len=$max_len -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -malloc_limit_mb=2 -print_final_stats=1 \
       -artifact_prefix="$work/findings/$target/" >"$log" 2>&1; then
