@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/heap_meter.hpp"
 #include "quorvel/map/map_object_info.hpp"
 
 namespace Quorvel {
@@ -54,6 +55,16 @@ inline void CheckTagTable(const MapObjectInfo& objects, std::int32_t metaCount) 
       Fail("a class code or name is not well-formed UTF-8");
     }
     if (objects.Name[i].find('\0') != std::string::npos) Fail("a name holds a NUL");
+  }
+}
+
+// A read of L bytes may hold about 8 x L bytes of heap (the input's own copy among them), and
+// a mebibyte whatever the input.
+inline void CheckHeapBound(const HeapMeter& heap, std::size_t inputBytes) {
+  constexpr std::size_t kHeapPerInputByte = 8;
+  constexpr std::size_t kHeapAllowance = 1 << 20;
+  if (heap.PeakBytes() > kHeapPerInputByte * inputBytes + kHeapAllowance) {
+    Fail("the read held more heap than the input can back");
   }
 }
 

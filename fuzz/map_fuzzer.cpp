@@ -11,12 +11,16 @@
 #include "quorvel/map/map.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Quorvel::MemoryStream stream(std::vector<std::uint8_t>(data, data + size), "fuzz.map");
-  Quorvel::BinaryReader br(stream);
-  try {
-    Quorvel::Map map("fuzz.map", br);
-    Quorvel::fuzz::CheckTagTable(map.Objects, map.Index.MetaCount);
-  } catch (const Quorvel::Error&) {
+  Quorvel::fuzz::HeapMeter heap;
+  {
+    Quorvel::MemoryStream stream(std::vector<std::uint8_t>(data, data + size), "fuzz.map");
+    Quorvel::BinaryReader br(stream);
+    try {
+      Quorvel::Map map("fuzz.map", br);
+      Quorvel::fuzz::CheckTagTable(map.Objects, map.Index.MetaCount);
+    } catch (const Quorvel::Error&) {
+    }
   }
+  Quorvel::fuzz::CheckHeapBound(heap, size);
   return 0;
 }

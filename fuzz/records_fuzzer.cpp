@@ -20,6 +20,7 @@ constexpr std::size_t kMaxInput = 1 << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
+  Quorvel::fuzz::HeapMeter heap;
   FuzzedDataProvider input(data, size);
   // Integers come from the end of the input, so a map with these words appended is a seed.
   auto indexOffset = input.ConsumeIntegral<std::int32_t>();
@@ -49,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Quorvel::fuzz::CheckTagTable(objects, metaCount);
   } catch (const Quorvel::Error&) {
   }
+  Quorvel::fuzz::CheckHeapBound(heap, size);
   return 0;
 }

@@ -3,8 +3,9 @@
 # (FUZZ_SECONDS, default 60). Any finding fails the run; its input is left in build/fuzz/, and
 # once mended it becomes a map built by the tests (tests/map) and a seed (fuzz/make_seeds.cpp).
 #
-# Memory is held to what the input can back: with inputs of at most MAX_LEN bytes a read may
-# allocate about 8 x MAX_LEN + 1 MiB, so no single allocation may pass -malloc_limit_mb.
+# Memory is held to what the input can back: each target counts the heap a read holds and fails
+# past 8 x L + 1 MiB for an input of L bytes; with inputs of at most 64 KiB, no one allocation
+# may pass -malloc_limit_mb=2 either, and the process stays under -rss_limit_mb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
