@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, what building and testing Quorvel needs (the Windows cross
-# compiler and Wine among them). Does nothing when everything is there already.
+# Installs, from Debian's packages, what Quorvel needs: `tools/install-deps.sh build` what
+# building the library and the tool takes; with no argument, also what every test and check
+# takes (GoogleTest, clang for fuzzing, the Windows cross compiler and Wine, ...). Does nothing
+# when everything is there already.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev rapidjson-dev
-  clang clang-format libclang-rt-14-dev
-  g++-mingw-w64-x86-64-posix wine64
-)
-if [[ "${QUORVEL_WITH_BENCH_TOOLS:-0}" == 1 ]]; then packages+=(hyperfine); fi
+packages=(cmake ninja-build g++ pkg-config libcli11-dev)
+if [[ "${1:-all}" != build ]]; then
+  packages+=(
+    googletest libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
+    clang clang-format libclang-rt-14-dev
+    g++-mingw-w64-x86-64-posix wine64
+  )
+fi
+if [[ "${QUORVEL_WITH_BENCH_TOOLS:-0}" == 1 ]]; then packages+=(hyperfine python3); fi
 
 missing=()
 for p in "${packages[@]}"; do
