@@ -221,6 +221,20 @@ TEST_F(QuorvelToolTest, BadMapsAreReportedAndTheOthersStillShown) {
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
+TEST_F(QuorvelToolTest, ReadsAFileAnotherProgramHoldsOpenForWriting) {
+#ifdef _WIN32
+  // The other program lets others read but not write: the tool, which asks only to read, gets in.
+  constexpr unsigned long kReadWrite = 0x80000000ul | 0x40000000ul;  // GENERIC_READ | WRITE
+  constexpr unsigned long kShareRead = 1;                            // FILE_SHARE_READ
+  testing::OtherOpener writer(path_, kReadWrite, kShareRead);
+  ASSERT_TRUE(writer.Opened());
+  testing::ProcessResult result = RunQuorvel({"info", path_});
+  EXPECT_EQ(result.ExitStatus, 0) << result.Err;
+#else
+  GTEST_SKIP() << "POSIX has no share modes: an opener can never keep others from reading";
+#endif
+}
+
 TEST(QuorvelToolUsageTest, UsageErrorsExitTwoWithAShortUsage) {
   const std::vector<std::vector<std::string>> kCases = {{},
                                                         {"tags"},

@@ -19,28 +19,6 @@ namespace {
 
 #ifdef _WIN32
 
-// Another program's handle on a file, with the access and the sharing it asks for.
-class OtherOpener {
- public:
-  OtherOpener(const std::string& path, DWORD access, DWORD share)
-      : handle_(::CreateFileW(std::filesystem::u8path(path).c_str(), access, share, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  ~OtherOpener() {
-    if (Opened()) ::CloseHandle(handle_);
-  }
-  bool Opened() const { return handle_ != INVALID_HANDLE_VALUE; }
-  bool Append(const std::string& bytes) {
-    ::SetFilePointer(handle_, 0, nullptr, FILE_END);
-    DWORD written = 0;
-    return ::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                       nullptr) &&
-           written == bytes.size();
-  }
-
- private:
-  HANDLE handle_;
-};
-
 class FileSharingTest : public ::testing::Test {
  protected:
   FileSharingTest() : path_(dir_.File("shared.map")) {
@@ -51,7 +29,7 @@ class FileSharingTest : public ::testing::Test {
 };
 
 TEST_F(FileSharingTest, OpenerThatDeniesWritingMakesTheMapOpenFail) {
-  OtherOpener other(path_, GENERIC_READ, FILE_SHARE_READ);
+  testing::OtherOpener other(path_, GENERIC_READ, FILE_SHARE_READ);
   ASSERT_TRUE(other.Opened());
   EXPECT_THAT([&] { Map map(path_); }, ::testing::ThrowsMessage<OpenError>(::testing::HasSubstr(
                                            "cannot open for reading and writing")));
@@ -62,14 +40,15 @@ TEST_F(FileSharingTest, OpenerThatDeniesWritingMakesTheMapOpenFail) {
 TEST_F(FileSharingTest, MapOpenLetsOthersReadAndWriteMeanwhile) {
   FileStream stream(path_);
   BinaryReader br(stream);
-  OtherOpener other(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  testing::OtherOpener other(path_, GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_TRUE(other.Opened());
   EXPECT_TRUE(other.Append("more"));
   EXPECT_EQ(Map(path_, br).Objects.Name.size(), 3u);
 }
 
 TEST_F(FileSharingTest, ReadOnlyOpenReadsAFileHeldOpenForWriting) {
-  OtherOpener writer(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+  testing::OtherOpener writer(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
   ASSERT_TRUE(writer.Opened());
   EXPECT_EQ(Map(path_, FileMode::Open, FileAccess::Read).Objects.Name.size(), 3u);
 }

@@ -75,6 +75,23 @@ bool UnwritableFile::CanOpenForWriting() const {
 }
 
 bool UnwritableFile::SetImmutable(bool) { return false; }
+
+OtherOpener::OtherOpener(const std::string& path, unsigned long access, unsigned long share)
+    : handle_(::CreateFileW(fs::u8path(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+
+OtherOpener::~OtherOpener() {
+  if (Opened()) ::CloseHandle(handle_);
+}
+
+bool OtherOpener::Opened() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+bool OtherOpener::Append(const std::string& bytes) {
+  ::SetFilePointer(handle_, 0, nullptr, FILE_END);
+  DWORD written = 0;
+  return ::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+}
 int OpenFileCount() {
   DWORD count = 0;
   ::GetProcessHandleCount(::GetCurrentProcess(), &count);

@@ -45,6 +45,25 @@ class UnwritableFile {
   bool unwritable_ = false;
 };
 
+#ifdef _WIN32
+// Another program's handle on a file, opened with the access and the sharing it asks for
+// (GENERIC_READ, FILE_SHARE_WRITE, ... as numbers, so that windows.h stays out of tests).
+class OtherOpener {
+ public:
+  OtherOpener(const std::string& path, unsigned long access, unsigned long share);
+  ~OtherOpener();
+  OtherOpener(const OtherOpener&) = delete;
+  OtherOpener& operator=(const OtherOpener&) = delete;
+
+  bool Opened() const;
+  // Writes `bytes` at the end of the file.
+  bool Append(const std::string& bytes);
+
+ private:
+  void* handle_;
+};
+#endif
+
 // How many files (descriptors, or handles on Windows) this process has open.
 int OpenFileCount();
 
