@@ -8,6 +8,13 @@ export WINEDEBUG=-all
 # A prefix of its own, made on the first run, so that nothing depends on $HOME.
 export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
+# Make the prefix once and keep one wine server up for the whole run: test programs that start
+# while a server is still coming up or going down can fail before they run.
+"$wineserver" --persistent || true  # fails only when a server runs already: that one serves
+trap '"$wineserver" --kill || true' EXIT
+"$wine" wineboot --init >/dev/null 2>&1 || true
 
 cmake --workflow --preset windows
 
