@@ -8,6 +8,7 @@ work=build/package
 rm -rf "$work"
 mkdir -p "$work"
 sample="$work/sample.map"
+[[ -f build/dev/build.ninja ]] || cmake --preset dev >/dev/null
 cmake --build build/dev --target quorvel-make-sample-map >/dev/null
 build/dev/tests/support/quorvel-make-sample-map "$sample"
 

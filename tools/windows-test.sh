@@ -20,6 +20,7 @@ cmake --workflow --preset windows
 
 work=build/windows-check
 mkdir -p "$work"
+[[ -f build/dev/build.ninja ]] || cmake --preset dev >/dev/null
 cmake --build build/dev --target quorvel-cli quorvel-make-sample-map >/dev/null
 build/dev/tests/support/quorvel-make-sample-map "$work/sample.map"
 native=$PWD/build/dev/cli/quorvel
