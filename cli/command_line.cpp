@@ -1,6 +1,7 @@
 #include "cli/command_line.hpp"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 
 #include "quorvel/version.hpp"
@@ -48,6 +49,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
   std::vector<std::string> classes;
   std::string nameGlob;
   std::string identifier;
+  std::vector<CLI::Option*> nameOptions;
+  std::vector<CLI::Option*> identifierOptions;
   std::vector<std::pair<CLI::App*, const Command*>> commands;
   for (const Command& command : kCommands) {
     CLI::App* sub = app.add_subcommand(command.Name, command.Description);
@@ -59,8 +62,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
       sub->add_option("--class", classes,
                       "Only tags of this class code, space-padded to four characters (repeatable: "
                       "any of them)");
-      sub->add_option("--name", nameGlob, "Only tags whose whole name matches this shell wildcard");
-      sub->add_option("--id", identifier, "Only the tag with this identifier (decimal or 0x hex)");
+      nameOptions.push_back(sub->add_option(
+          "--name", nameGlob, "Only tags whose whole name matches this shell wildcard"));
+      identifierOptions.push_back(sub->add_option(
+          "--id", identifier, "Only the tag with this identifier (decimal or 0x hex)"));
     }
     commands.emplace_back(sub, &command);
   }
@@ -88,8 +93,12 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     if (code.size() < 4) code.resize(4, ' ');
   }
   options.Filter.Classes = classes;
-  if (!nameGlob.empty()) options.Filter.NameGlob = nameGlob;
-  if (!identifier.empty()) {
+  auto given = [](const std::vector<CLI::Option*>& forms) {
+    return std::any_of(forms.begin(), forms.end(), [](CLI::Option* o) { return o->count() > 0; });
+  };
+  // An empty pattern is a pattern too: it matches the tags without a name.
+  if (given(nameOptions)) options.Filter.NameGlob = nameGlob;
+  if (given(identifierOptions)) {
     options.Filter.Identifier = ParseIdentifier(identifier);
     if (!options.Filter.Identifier) {
       std::cerr << "quorvel: --id: not a 32-bit decimal or 0x hex number: " << identifier << '\n'

@@ -242,7 +242,8 @@ TEST(QuorvelToolUsageTest, UsageErrorsExitTwoWithAShortUsage) {
                                                         {"tags", "--bogus", "x.map"},
                                                         {"info", "--format", "csv", "x.map"},
                                                         {"tags", "--id", "0xZZ", "x.map"},
-                                                        {"tags", "--id", "0x100000000", "x.map"}};
+                                                        {"tags", "--id", "0x100000000", "x.map"},
+                                                        {"tags", "--id", "", "x.map"}};
   for (const auto& args : kCases) {
     SCOPED_TRACE(::testing::PrintToString(args));
     testing::ProcessResult result = RunQuorvel(args);
