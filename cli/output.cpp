@@ -49,6 +49,14 @@ void Output::WriteInParts(std::string_view text) {
   }
 }
 
+void Output::WriteDecimal(std::int64_t value, std::size_t width) {
+  char digits[kMaxDecimal];
+  auto length =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  if (length < width) WritePadding(width - length);
+  Write(std::string_view(digits, length));
+}
+
 void Output::WritePadding(std::size_t count) {
   for (; count > 0; --count) Put(' ');
 }

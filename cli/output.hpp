@@ -43,6 +43,8 @@ class Output {
     char* start = buffer_.get() + used_;
     used_ += static_cast<std::size_t>(std::to_chars(start, start + kMaxDecimal, value).ptr - start);
   }
+  // `value` right-aligned in `width` columns (wider when it needs more).
+  void WriteDecimal(std::int64_t value, std::size_t width);
   // "0x" and eight upper-case hex digits.
   void WriteHex32(std::uint32_t value);
   void WritePadding(std::size_t count);

@@ -56,8 +56,7 @@ class TextWriter final : public Writer {
 
   void Tag(const TagRow& row) override {
     out_.Write("  ");
-    Padded(DecimalWidth(static_cast<std::int64_t>(row.Number)), numberWidth_);
-    out_.WriteDecimal(static_cast<std::int64_t>(row.Number));
+    out_.WriteDecimal(static_cast<std::int64_t>(row.Number), numberWidth_);
     out_.Write("  ");
     WriteVisible(out_, row.Class);
     out_.WritePadding(classWidth_ - std::min(classWidth_, VisibleWidth(row.Class)) + 2);
@@ -67,8 +66,7 @@ class TextWriter final : public Writer {
     out_.Write("  ");
     out_.WriteHex32(static_cast<std::uint32_t>(row.FileOffset));
     out_.Write("  ");
-    Padded(DecimalWidth(row.Size), sizeWidth_);
-    out_.WriteDecimal(row.Size);
+    out_.WriteDecimal(row.Size, sizeWidth_);
     out_.Write("  ");
     if (row.Name.empty()) {
       out_.Write(kAbsentName);
@@ -89,8 +87,7 @@ class TextWriter final : public Writer {
     out_.Write(indent);
     out_.Write(v.Name);
     Padded(indent.size() + std::string_view(v.Name).size(), kNameColumn);
-    Padded(DecimalWidth(v.Value), kInt32Width);
-    out_.WriteDecimal(v.Value);
+    out_.WriteDecimal(v.Value, kInt32Width);
     out_.Write("  ");
     out_.WriteHex32(static_cast<std::uint32_t>(v.Value));
     out_.Put('\n');
@@ -101,9 +98,7 @@ class TextWriter final : public Writer {
     Value("  ", {"SecondaryMagic", map.SecondaryMagic});
     out_.Write("  Tags");
     Padded(6, kNameColumn);
-    auto count = static_cast<std::int64_t>(map.Objects.Name.size());
-    Padded(DecimalWidth(count), kInt32Width);
-    out_.WriteDecimal(count);
+    out_.WriteDecimal(static_cast<std::int64_t>(map.Objects.Name.size()), kInt32Width);
     out_.Write("\n  Header\n");
     for (const NamedValue& v : HeaderValues(map.Header)) Value("    ", v);
     out_.Write("  Index\n");
