@@ -92,6 +92,8 @@ inline ByteSpan Stream::SpanAtPosition() const noexcept {
 
 inline ByteSpan Stream::Peek(std::size_t wanted) {
   ByteSpan span = SpanAtPosition();
+  // Enough bytes, or all there are: a window that reaches the end and holds the position
+  // (a null Data means the position lies outside the window).
   if (span.Size >= wanted || (span.EndsStream && span.Data != nullptr)) return span;
   return PeekSlow();
 }
