@@ -3,7 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
+#include <iterator>
 
+#include "cli/job_count.hpp"
+#include "cli/path_list.hpp"
 #include "quorvel/version.hpp"
 
 namespace Quorvel {
@@ -11,7 +14,8 @@ namespace cli {
 
 namespace {
 
-constexpr const char* kUsage = "usage: quorvel {info|tags|dump} [OPTIONS] MAP...";
+constexpr const char* kUsage =
+    "usage: quorvel {info|tags|dump} [OPTIONS] MAP... [--files-from LIST [--null]]";
 
 struct Command {
   const char* Name;
@@ -28,6 +32,11 @@ const Command kCommands[] = {
     {"tags", "The tag table, one row per tag", {false, true}, {"text", "json", "csv"}},
     {"dump", "The summary of info and the tag table of tags", {true, true}, {"text", "json"}},
 };
+
+int UsageError(const std::string& message) {
+  std::cerr << "quorvel: " << message << '\n' << kUsage << "\nTry 'quorvel --help'.\n";
+  return 2;
+}
 
 Format FormatNamed(const std::string& name) {
   if (name == "json") return Format::Json;
@@ -51,13 +60,27 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
   std::string identifier;
   std::vector<CLI::Option*> nameOptions;
   std::vector<CLI::Option*> identifierOptions;
+  std::string filesFrom;
+  std::vector<CLI::Option*> listOptions;
+  bool nulSeparated = false;
+  options.Jobs = DefaultJobCount();
   std::vector<std::pair<CLI::App*, const Command*>> commands;
   for (const Command& command : kCommands) {
     CLI::App* sub = app.add_subcommand(command.Name, command.Description);
-    sub->add_option("MAP", options.Paths, "Map files to read")->required();
+    sub->add_option("MAP", options.Paths, "Map files to read");
     sub->add_option("--format", format, "Output format")
         ->check(CLI::IsMember(command.Formats))
         ->default_str("text");
+    sub->add_option("-j,--jobs", options.Jobs,
+                    "Maps read at once (default: the processors this process may use)")
+        ->check(CLI::PositiveNumber);
+    listOptions.push_back(
+        sub->add_option("--files-from", filesFrom,
+                        "Read more map paths from LIST, one per line, after those given ('-': "
+                        "standard input)")
+            ->type_name("LIST"));
+    sub->add_flag("-0,--null", nulSeparated,
+                  "Paths in --files-from are ended by NUL bytes (find -print0), not newlines");
     if (command.Shown.Tags) {
       sub->add_option("--class", classes,
                       "Only tags of this class code, space-padded to four characters (repeatable: "
@@ -79,9 +102,22 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "quorvel: " << e.what() << '\n' << kUsage << "\nTry 'quorvel --help'.\n";
-    return 2;
+    return UsageError(e.what());
   }
+
+  auto given = [](const std::vector<CLI::Option*>& forms) {
+    return std::any_of(forms.begin(), forms.end(), [](CLI::Option* o) { return o->count() > 0; });
+  };
+  if (given(listOptions)) {
+    try {
+      std::vector<std::string> listed = ReadPathList(filesFrom, nulSeparated ? '\0' : '\n');
+      options.Paths.insert(options.Paths.end(), std::make_move_iterator(listed.begin()),
+                           std::make_move_iterator(listed.end()));
+    } catch (const PathListError& e) {
+      return UsageError(std::string("--files-from: ") + e.what());
+    }
+  }
+  if (options.Paths.empty()) return UsageError("no map given: name one or more, or --files-from");
 
   for (const auto& [sub, command] : commands) {
     if (sub->parsed()) options.Shown = command->Shown;
@@ -93,17 +129,12 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     if (code.size() < 4) code.resize(4, ' ');
   }
   options.Filter.Classes = classes;
-  auto given = [](const std::vector<CLI::Option*>& forms) {
-    return std::any_of(forms.begin(), forms.end(), [](CLI::Option* o) { return o->count() > 0; });
-  };
   // An empty pattern is a pattern too: it matches the tags without a name.
   if (given(nameOptions)) options.Filter.NameGlob = nameGlob;
   if (given(identifierOptions)) {
     options.Filter.Identifier = ParseIdentifier(identifier);
     if (!options.Filter.Identifier) {
-      std::cerr << "quorvel: --id: not a 32-bit decimal or 0x hex number: " << identifier << '\n'
-                << kUsage << '\n';
-      return 2;
+      return UsageError("--id: not a 32-bit decimal or 0x hex number: " + identifier);
     }
   }
   return std::nullopt;

@@ -15,7 +15,8 @@ struct Options {
   Sections Shown{true, true};
   Format OutputFormat = Format::Text;
   TagFilter Filter;
-  std::vector<std::string> Paths;
+  std::vector<std::string> Paths;  // from the command line, then from --files-from
+  int Jobs = 1;                    // maps read at once, at least 1
 };
 
 // Parses the command line into `options`. Returns the exit status when the tool is done

@@ -1,4 +1,4 @@
-// One header row, then one row per tag across all maps, quoted as RFC 4180 has it
+// One row per tag across all maps, under one header row (the Framing's), quoted as RFC 4180 has it
 // (lines end in LF, which CSV readers take as well as CRLF).
 #include "cli/writer.hpp"
 
@@ -16,9 +16,7 @@ bool NeedsQuotes(std::string_view field) {
 
 class CsvWriter final : public Writer {
  public:
-  explicit CsvWriter(Output& out) : out_(out) {
-    out_.Write("path,index,class,identifier,offset,file_offset,size,name\n");
-  }
+  explicit CsvWriter(Output& out) : out_(out) {}
 
   void BeginMap(const Map& map) override { path_ = &map.FilePath; }
 
@@ -62,6 +60,10 @@ class CsvWriter final : public Writer {
 };
 
 }  // namespace
+
+std::string_view CsvHeader() {
+  return "path,index,class,identifier,offset,file_offset,size,name\n";
+}
 
 std::unique_ptr<Writer> MakeCsvWriter(Output& out) { return std::make_unique<CsvWriter>(out); }
 

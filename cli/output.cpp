@@ -31,7 +31,11 @@ long long WriteSome(int descriptor, const char* bytes, std::size_t count) {
 
 Output::Output(int descriptor) : descriptor_(descriptor), buffer_(new char[kSize]) {}
 
+Output::Output(BlockSink& sink) : sink_(&sink), buffer_(new char[kSize]) {}
+
 Output::~Output() {
+  // What a map's output held when its writing failed is of no use to anyone.
+  if (sink_ != nullptr) return;
   try {
     Flush();
   } catch (...) {
@@ -69,6 +73,14 @@ void Output::WriteHex32(std::uint32_t value) {
 }
 
 void Output::Flush() {
+  if (sink_ != nullptr) {
+    if (used_ == 0) return;
+    Block block{std::move(buffer_), used_};
+    buffer_.reset(new char[kSize]);
+    used_ = 0;
+    sink_->Take(std::move(block));
+    return;
+  }
   std::size_t written = 0;
   while (written < used_) {
     long long n = WriteSome(descriptor_, buffer_.get() + written, used_ - written);

@@ -15,13 +15,28 @@ namespace cli {
 // Thrown when standard output is a pipe whose reader has gone: the tool then stops quietly.
 struct OutputClosed {};
 
-// Buffered standard output that writes in large blocks. Also RapidJSON's output stream
-// (Ch, Put, Flush).
+// A run of finished output bytes, handed on whole.
+struct Block {
+  std::unique_ptr<char[]> Bytes;
+  std::size_t Size;
+
+  std::string_view View() const { return {Bytes.get(), Size}; }
+};
+
+// Where an Output that does not write to a descriptor hands its full blocks.
+class BlockSink {
+ public:
+  virtual ~BlockSink() = default;
+  // Takes a block of output. Throws OutputClosed when no more output is wanted.
+  virtual void Take(Block block) = 0;
+};
+
+// Buffered output that writes to a descriptor, or hands its blocks to a BlockSink, in large
+// blocks.
 class Output {
  public:
-  using Ch = char;
-
   explicit Output(int descriptor);
+  explicit Output(BlockSink& sink);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -49,8 +64,8 @@ class Output {
   void WriteHex32(std::uint32_t value);
   void WritePadding(std::size_t count);
 
-  // Writes out what is buffered. Throws OutputClosed when the reader has gone, and
-  // std::runtime_error for any other write failure.
+  // Writes out (or hands on) what is buffered. Throws OutputClosed when the reader has gone,
+  // and std::runtime_error for any other write failure.
   void Flush();
 
  private:
@@ -58,7 +73,8 @@ class Output {
 
   static constexpr std::size_t kSize = 1 << 16;
   static constexpr std::size_t kMaxDecimal = 20;  // the length of INT64_MIN
-  int descriptor_;
+  int descriptor_ = -1;
+  BlockSink* sink_ = nullptr;
   std::size_t used_ = 0;
   std::unique_ptr<char[]> buffer_;
 };

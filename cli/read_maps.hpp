@@ -6,8 +6,9 @@
 namespace Quorvel {
 namespace cli {
 
-// Reads each map of `options` (read-only, never creating a file) and writes what the command
-// shows to `descriptor`. A map that fails is reported on stderr and the rest are still read.
+// Reads each map of `options` (read-only, never creating a file), options.Jobs at a time, and
+// writes what the command shows to `descriptor`, in the maps' order. A map that fails is
+// reported on stderr, in the same order, and the rest are still read.
 // Returns the exit status: 0 when every map was read, 1 otherwise.
 int ReadMaps(const Options& options, int descriptor);
 

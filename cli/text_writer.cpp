@@ -1,4 +1,5 @@
-// Aligned columns for a person to read: a summary block per map, then the tag table.
+// Aligned columns for a person to read: a summary block per map, then the tag table; a blank
+// line between maps (the Framing's).
 #include <algorithm>
 
 #include "cli/writer.hpp"
@@ -46,8 +47,6 @@ class TextWriter final : public Writer {
   TextWriter(Output& out, Sections sections) : out_(out), sections_(sections) {}
 
   void BeginMap(const Map& map) override {
-    if (!first_) out_.Put('\n');
-    first_ = false;
     WriteVisible(out_, map.FilePath);
     out_.Put('\n');
     if (sections_.Summary) WriteSummary(map);
@@ -128,7 +127,6 @@ class TextWriter final : public Writer {
 
   Output& out_;
   Sections sections_;
-  bool first_ = true;
   std::size_t numberWidth_ = 1;
   std::size_t classWidth_ = 5;
   std::size_t sizeWidth_ = 4;

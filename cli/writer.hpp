@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "cli/output.hpp"
 #include "cli/rows.hpp"
@@ -19,8 +20,8 @@ struct Sections {
   bool Tags;     // the tag table
 };
 
-// Writes maps in one format, row by row, as they are read: BeginMap, Tag for each row shown,
-// EndMap.
+// Writes one map in one format, row by row, as it is read: BeginMap, Tag for each row shown,
+// EndMap. What stands between maps is the Framing's, so that maps can be written apart.
 class Writer {
  public:
   virtual ~Writer() = default;
@@ -32,6 +33,17 @@ class Writer {
 std::unique_ptr<Writer> MakeTextWriter(Output& out, Sections sections);
 std::unique_ptr<Writer> MakeJsonWriter(Output& out, Sections sections);
 std::unique_ptr<Writer> MakeCsvWriter(Output& out);
+std::unique_ptr<Writer> MakeWriter(Output& out, Format format, Sections sections);
+
+// What a format writes around the maps: once before the first, and between two maps shown.
+struct Framing {
+  std::string_view Start;
+  std::string_view BetweenMaps;
+};
+Framing FramingOf(Format format);
+
+// The CSV header row, LF included.
+std::string_view CsvHeader();
 
 }  // namespace cli
 }  // namespace Quorvel

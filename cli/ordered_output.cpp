@@ -1,0 +1,97 @@
+#include "cli/ordered_output.hpp"
+
+namespace Quorvel {
+namespace cli {
+
+OrderedOutput::OrderedOutput(std::size_t mapCount, std::size_t window, std::size_t blockedBytes)
+    : mapCount_(mapCount), window_(window), blockedBytes_(blockedBytes) {}
+
+std::optional<std::size_t> OrderedOutput::NextMap() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  workersWake_.wait(
+      lock, [this] { return stopped_ || next_ == mapCount_ || next_ - written_ < window_; });
+  if (stopped_ || next_ == mapCount_) return std::nullopt;
+  slots_.emplace_back();
+  return next_++;
+}
+
+void OrderedOutput::SetState(std::size_t map, State state, std::string message) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot& slot = SlotOf(map);
+    slot.Now = state;
+    slot.Message = std::move(message);
+    if (state != State::Shown) slot.Finished = true;
+  }
+  writerWakes_.notify_one();
+}
+
+void OrderedOutput::Take(std::size_t map, Block block) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (stopped_) throw OutputClosed{};
+  Slot& slot = SlotOf(map);
+  slot.Bytes += block.Size;
+  slot.Blocks.push_back(std::move(block));
+  writerWakes_.notify_one();
+  // Only the map being written may grow without bound: the writer drains it as it grows.
+  workersWake_.wait(
+      lock, [&] { return stopped_ || map == written_ || SlotOf(map).Bytes <= blockedBytes_; });
+  if (stopped_) throw OutputClosed{};
+}
+
+void OrderedOutput::Finish(std::size_t map) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    SlotOf(map).Finished = true;
+  }
+  writerWakes_.notify_one();
+}
+
+OrderedOutput::State OrderedOutput::Outcome(std::size_t map) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // A map no worker has taken yet has no slot yet.
+  writerWakes_.wait(lock,
+                    [&] { return stopped_ || (map < next_ && SlotOf(map).Now != State::Pending); });
+  return map < next_ ? SlotOf(map).Now : State::Pending;
+}
+
+const std::string& OrderedOutput::Message(std::size_t map) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return SlotOf(map).Message;
+}
+
+std::optional<Block> OrderedOutput::NextBlock(std::size_t map) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  Slot& slot = SlotOf(map);
+  writerWakes_.wait(lock, [&] {
+    return stopped_ || !slot.Blocks.empty() || slot.Finished || slot.Now == State::Fatal;
+  });
+  if (slot.Blocks.empty() || slot.Now == State::Fatal) return std::nullopt;
+  Block block = std::move(slot.Blocks.front());
+  slot.Blocks.pop_front();
+  slot.Bytes -= block.Size;
+  return block;
+}
+
+void OrderedOutput::Done(std::size_t map) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (map == written_ && !slots_.empty()) {
+      slots_.pop_front();
+      ++written_;
+    }
+  }
+  workersWake_.notify_all();
+}
+
+void OrderedOutput::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+  }
+  writerWakes_.notify_all();
+  workersWake_.notify_all();
+}
+
+}  // namespace cli
+}  // namespace Quorvel

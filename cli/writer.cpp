@@ -1,0 +1,31 @@
+#include "cli/writer.hpp"
+
+namespace Quorvel {
+namespace cli {
+
+std::unique_ptr<Writer> MakeWriter(Output& out, Format format, Sections sections) {
+  switch (format) {
+    case Format::Json:
+      return MakeJsonWriter(out, sections);
+    case Format::Csv:
+      return MakeCsvWriter(out);
+    case Format::Text:
+      break;
+  }
+  return MakeTextWriter(out, sections);
+}
+
+Framing FramingOf(Format format) {
+  switch (format) {
+    case Format::Json:
+      return {"", ""};
+    case Format::Csv:
+      return {CsvHeader(), ""};
+    case Format::Text:
+      break;
+  }
+  return {"", "\n"};
+}
+
+}  // namespace cli
+}  // namespace Quorvel
