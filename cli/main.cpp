@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "cli/command_line.hpp"
 #include "cli/read_maps.hpp"
@@ -20,6 +23,14 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // The same bytes on every platform: no LF turned into CRLF.
   ::_setmode(::_fileno(stdout), _O_BINARY);
+#endif
+
+#ifdef __GLIBC__
+  // Every map allocates and frees its arrays; glibc would hand that memory back to the system
+  // after each map (mmap and trim) and fault it in again for the next, which took a third of
+  // the time of reading many maps and most of it on many threads. The memory is reused instead.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
 
   Quorvel::cli::Options options;

@@ -3,12 +3,15 @@
 namespace Quorvel {
 namespace cli {
 
+// The writer only ever waits on the map it is at, so workers wake it only for that map: waking
+// it for every map woke it thousands of times for nothing and starved the workers of it.
+
 OrderedOutput::OrderedOutput(std::size_t mapCount, std::size_t window, std::size_t blockedBytes)
     : mapCount_(mapCount), window_(window), blockedBytes_(blockedBytes) {}
 
 std::optional<std::size_t> OrderedOutput::NextMap() {
   std::unique_lock<std::mutex> lock(mutex_);
-  workersWake_.wait(
+  windowOpened_.wait(
       lock, [this] { return stopped_ || next_ == mapCount_ || next_ - written_ < window_; });
   if (stopped_ || next_ == mapCount_) return std::nullopt;
   slots_.emplace_back();
@@ -16,14 +19,12 @@ std::optional<std::size_t> OrderedOutput::NextMap() {
 }
 
 void OrderedOutput::SetState(std::size_t map, State state, std::string message) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Slot& slot = SlotOf(map);
-    slot.Now = state;
-    slot.Message = std::move(message);
-    if (state != State::Shown) slot.Finished = true;
-  }
-  writerWakes_.notify_one();
+  std::lock_guard<std::mutex> lock(mutex_);
+  Slot& slot = SlotOf(map);
+  slot.Now = state;
+  slot.Message = std::move(message);
+  if (state != State::Shown) slot.Finished = true;
+  if (map == written_) writerWakes_.notify_one();
 }
 
 void OrderedOutput::Take(std::size_t map, Block block) {
@@ -32,19 +33,22 @@ void OrderedOutput::Take(std::size_t map, Block block) {
   Slot& slot = SlotOf(map);
   slot.Bytes += block.Size;
   slot.Blocks.push_back(std::move(block));
-  writerWakes_.notify_one();
+  if (map == written_) {
+    writerWakes_.notify_one();
+    return;
+  }
   // Only the map being written may grow without bound: the writer drains it as it grows.
-  workersWake_.wait(
+  ++blockedWorkers_;
+  headMoved_.wait(
       lock, [&] { return stopped_ || map == written_ || SlotOf(map).Bytes <= blockedBytes_; });
+  --blockedWorkers_;
   if (stopped_) throw OutputClosed{};
 }
 
 void OrderedOutput::Finish(std::size_t map) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    SlotOf(map).Finished = true;
-  }
-  writerWakes_.notify_one();
+  std::lock_guard<std::mutex> lock(mutex_);
+  SlotOf(map).Finished = true;
+  if (map == written_) writerWakes_.notify_one();
 }
 
 OrderedOutput::State OrderedOutput::Outcome(std::size_t map) {
@@ -74,23 +78,20 @@ std::optional<Block> OrderedOutput::NextBlock(std::size_t map) {
 }
 
 void OrderedOutput::Done(std::size_t map) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (map == written_ && !slots_.empty()) {
-      slots_.pop_front();
-      ++written_;
-    }
-  }
-  workersWake_.notify_all();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (map != written_ || slots_.empty()) return;
+  slots_.pop_front();
+  ++written_;
+  windowOpened_.notify_one();
+  if (blockedWorkers_ > 0) headMoved_.notify_all();
 }
 
 void OrderedOutput::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
-  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopped_ = true;
   writerWakes_.notify_all();
-  workersWake_.notify_all();
+  windowOpened_.notify_all();
+  headMoved_.notify_all();
 }
 
 }  // namespace cli

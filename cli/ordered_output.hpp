@@ -73,8 +73,10 @@ class OrderedOutput {
   Slot& SlotOf(std::size_t map) { return slots_[map - written_]; }
 
   std::mutex mutex_;
-  std::condition_variable writerWakes_;  // a slot changed, or the run stopped
-  std::condition_variable workersWake_;  // a map was done, or the run stopped
+  std::condition_variable writerWakes_;   // the map being written changed, or the run stopped
+  std::condition_variable windowOpened_;  // a map was done, or the run stopped
+  std::condition_variable headMoved_;     // likewise, for workers blocked in Take()
+  std::size_t blockedWorkers_ = 0;        // workers waiting in Take()
   std::size_t mapCount_;
   std::size_t window_;
   std::size_t blockedBytes_;

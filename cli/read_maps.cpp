@@ -113,8 +113,9 @@ void WriteInOrder(const Options& options, OrderedOutput& ordered, Output& out, b
 int ReadMaps(const Options& options, int descriptor) {
   std::size_t jobs = std::min<std::size_t>(static_cast<std::size_t>(options.Jobs),
                                            std::max<std::size_t>(options.Paths.size(), 1));
-  // One map more than there are workers keeps every worker busy while the writer writes.
-  OrderedOutput ordered(options.Paths.size(), jobs + 1, kBlockedBytes);
+  // Twice as many maps in hand as workers keep every worker busy while one map is slow (or its
+  // worker is not scheduled) and the writer waits for it.
+  OrderedOutput ordered(options.Paths.size(), 2 * jobs, kBlockedBytes);
   Output out(descriptor);
   bool failed = false;
   try {
