@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "cli/ordered_output.hpp"
@@ -82,16 +83,17 @@ TEST_F(ManyMapsTest, EveryFormatIsTheSameWithOneWorkerAndWithEight) {
 
 TEST_F(ManyMapsTest, ErrorsComeInTheOrderOfTheMaps) {
   ProcessResult result = Run({"info"}, "8");
-  std::vector<std::string> failed;
-  for (std::size_t at = 0; (at = result.Err.find("quorvel: ", at)) != std::string::npos; ++at) {
-    failed.push_back(result.Err.substr(at + 9, result.Err.find(':', at + 9) - at - 9));
-  }
-  std::vector<std::string> expected;
+  std::vector<::testing::Matcher<std::string>> expected;
   for (int round = 0; round < 3; ++round) {
-    expected.insert(expected.end(), {dir_.File("cut.map"), dir_.File("missing.map"),
-                                     dir_.File("no tags.map"), dir_.Path()});
+    for (const std::string& path :
+         {dir_.File("cut.map"), dir_.File("missing.map"), dir_.File("no tags.map"), dir_.Path()}) {
+      expected.push_back(::testing::StartsWith("quorvel: " + path + ": "));
+    }
   }
-  EXPECT_EQ(failed, expected);
+  std::vector<std::string> lines;
+  std::istringstream in(result.Err);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_THAT(lines, ::testing::ElementsAreArray(expected));
 }
 
 TEST_F(ManyMapsTest, ClosedPipeStopsEveryWorker) {
@@ -156,7 +158,7 @@ TEST_F(FilesFromTest, PathsComeFromTheCommandLineThenTheList) {
   EXPECT_EQ(result.ExitStatus, 0) << result.Err;
   EXPECT_THAT(Shown(result), ElementsAre(maps_[0], maps_[1]));
 
-  std::string nul = dir_.File("nul.bin");
+  std::string nul = dir_.File("zero-separated.list");  // "nul.*" is a device on Windows
   std::string nulList;
   for (const std::string& map : maps_) nulList += map + '\0';
   testing::WriteFile(nul, testing::Bytes(nulList.begin(), nulList.end()));

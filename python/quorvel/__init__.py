@@ -1,0 +1,167 @@
+"""Reads the table of contents of map files: header, index header, magics and tag table.
+
+    import quorvel
+    m = quorvel.Map("level.map")
+    for tag in m.Objects:
+        print(tag.Number, tag.Class, tag.Name)
+
+The names are the library's own (Header.IndexOffset, Objects.Identifier, ...), as in the
+tool's JSON and CSV. Maps are only ever read.
+"""
+
+import collections
+import errno as _errno
+import os
+
+from . import _quorvel
+from ._quorvel import IntColumn, Map, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn
+
+__version__ = _quorvel.__version__
+
+__all__ = [
+    "ArrayCreationError",
+    "EndOfStreamError",
+    "Error",
+    "IntColumn",
+    "Map",
+    "MapHeaderInfo",
+    "MapIndexHeaderInfo",
+    "MapObjectInfo",
+    "NotSeekableError",
+    "OpenError",
+    "OutOfRangeError",
+    "ReadError",
+    "StrColumn",
+    "Tag",
+    "read_many",
+]
+
+Tag = collections.namedtuple(
+    "Tag", ["Number", "Class", "Identifier", "Offset", "Size", "Name", "FileOffset"]
+)
+Tag.__doc__ = """One tag of the table: its number, the five columns' values and FileOffset, its
+stored offset less the secondary magic (32-bit wrap-around): where its data lies in the file."""
+
+
+class Error(Exception):
+    """A map could not be read. `path` names the file, `offset` the byte where it broke (None
+    where nothing had been read yet); str() is the whole message."""
+
+    def __init__(self, message, path=None, offset=None):
+        Exception.__init__(self, message)
+        self.message = message
+        self.path = path
+        self.offset = offset
+
+    def __str__(self):
+        return self.message
+
+
+class _SystemError(Error, OSError):
+    """An Error that is also an OSError, with the system's errno."""
+
+    def __init__(self, message, path=None, offset=None, errno=None):
+        OSError.__init__(self, errno, os.strerror(errno) if errno else message, path)
+        Error.__init__(self, message, path, offset)
+
+
+class OpenError(_SystemError):
+    """The file could not be opened for reading. Also the OSError subclass its errno calls for:
+    a missing map is a FileNotFoundError."""
+
+
+class ReadError(_SystemError):
+    """The system failed a read."""
+
+
+class OutOfRangeError(Error):
+    """A position from the file is negative."""
+
+
+class EndOfStreamError(Error, EOFError):
+    """A read needs bytes past the end of the file."""
+
+
+class ArrayCreationError(Error):
+    """The tag count is negative, or memory ran out building the tag table."""
+
+
+class NotSeekableError(Error):
+    """The path is not a regular file (a pipe, a device)."""
+
+
+_KINDS = {
+    cls.__name__: cls
+    for cls in (
+        Error,
+        OpenError,
+        ReadError,
+        OutOfRangeError,
+        EndOfStreamError,
+        ArrayCreationError,
+        NotSeekableError,
+    )
+}
+_WITH_OS_CLASS = {}
+
+
+def _with_os_class(cls, code):
+    """`cls` joined with the OSError subclass of `code` (FileNotFoundError for ENOENT, ...),
+    under the same name, so that both `except quorvel.OpenError` and `except
+    FileNotFoundError` catch it."""
+    os_class = type(OSError(code, ""))
+    if os_class is OSError:
+        return cls
+    key = (cls, os_class)
+    if key not in _WITH_OS_CLASS:
+        joined = type(cls.__name__, (cls, os_class), {"__module__": __name__, "__doc__": cls.__doc__})
+        joined.__qualname__ = cls.__qualname__
+        _WITH_OS_CLASS[key] = joined
+    return _WITH_OS_CLASS[key]
+
+
+def _make_error(kind, message, path, offset, errno):
+    cls = _KINDS[kind]
+    if issubclass(cls, _SystemError):
+        cls = _with_os_class(cls, errno or _errno.EIO)
+        return cls(message, path, offset, errno)
+    return cls(message, path, offset)
+
+
+_quorvel._set_types(Tag, _make_error)
+
+
+def _default_jobs():
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:  # not on every platform
+        return os.cpu_count() or 1
+
+
+def read_many(paths, jobs=None):
+    """Reads every map of `paths` on `jobs` threads (default: the processors this process may
+    run on), the library reading without the GIL. Returns a list in the order of `paths`: a
+    Map, or for a map that could not be read, the quorvel.Error it raised."""
+    from concurrent.futures import ThreadPoolExecutor
+
+    paths = list(paths)
+    if jobs is None:
+        jobs = _default_jobs()
+    if jobs < 1:
+        raise ValueError("jobs must be at least 1")
+
+    def read(path):
+        try:
+            return Map(path)
+        except Error as error:
+            return error
+
+    if not paths:
+        return []
+    with ThreadPoolExecutor(max_workers=min(jobs, len(paths))) as pool:
+        return list(pool.map(read, paths))
+
+
+for _cls in (IntColumn, Map, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn):
+    _cls.__module__ = __name__
+del _cls

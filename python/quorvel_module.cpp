@@ -1,0 +1,367 @@
+// The compiled layer of the Python module: the C++ records one to one, with the library's field
+// names. Columns stay C++ arrays until asked for; each int column exports its memory through the
+// buffer protocol. The pure-Python face (python/quorvel/__init__.py) adds the Tag tuple, the
+// error classes and read_many, and hands the first two to this layer through _set_types().
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quorvel/quorvel.hpp"
+
+namespace py = pybind11;
+
+namespace Quorvel {
+namespace python {
+
+namespace {
+
+using MapPtr = std::shared_ptr<Map>;
+
+// Set by the Python face once at import.
+struct Types {
+  py::object Tag;           // quorvel.Tag
+  py::object ErrorFactory;  // quorvel._make_error(kind, message, path, offset, errno)
+};
+Types& TheTypes() {
+  static Types* types = new Types();  // never destroyed: it outlives the interpreter's teardown
+  return *types;
+}
+
+// Paths are bytes to the library; Python gives str, bytes or os.PathLike. str goes through the
+// file system encoding, as open() does, so any name Python can spell opens.
+std::string PathBytes(const py::handle& path) {
+  py::object fsPath = py::reinterpret_steal<py::object>(PyOS_FSPath(path.ptr()));
+  if (!fsPath) throw py::error_already_set();
+  if (PyUnicode_Check(fsPath.ptr())) {
+    fsPath = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(fsPath.ptr()));
+    if (!fsPath) throw py::error_already_set();
+  }
+  return std::string(PyBytes_AS_STRING(fsPath.ptr()),
+                     static_cast<std::size_t>(PyBytes_GET_SIZE(fsPath.ptr())));
+}
+
+py::str FsText(const std::string& bytes) {
+  return py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
+}
+
+// The library makes every string well-formed UTF-8.
+py::str Text(const std::string& utf8) {
+  PyObject* text = PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
+Py_ssize_t Index(Py_ssize_t index, std::size_t size) {
+  auto length = static_cast<Py_ssize_t>(size);
+  if (index < 0) index += length;
+  if (index < 0 || index >= length) throw py::index_error("column index out of range");
+  return index;
+}
+
+// A column of the tag table, sharing the Map it belongs to.
+template <typename T>
+struct Column {
+  MapPtr Owner;
+  const std::vector<T>* Values;
+
+  std::size_t Size() const { return Values->size(); }
+};
+using IntColumn = Column<std::int32_t>;
+using StrColumn = Column<std::string>;
+
+py::object ValueAt(const IntColumn& column, std::size_t i) {
+  return py::int_((*column.Values)[i]);
+}
+py::object ValueAt(const StrColumn& column, std::size_t i) { return Text((*column.Values)[i]); }
+
+template <typename T>
+py::list ToList(const Column<T>& column) {
+  py::list list(column.Size());
+  for (std::size_t i = 0; i < column.Size(); ++i) {
+    PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), ValueAt(column, i).release().ptr());
+  }
+  return list;
+}
+
+template <typename T>
+py::list Slice(const Column<T>& column, const py::slice& slice) {
+  std::size_t start, stop, step, count;
+  if (!slice.compute(column.Size(), &start, &stop, &step, &count)) throw py::error_already_set();
+  py::list list(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(k),
+                    ValueAt(column, start + k * step).release().ptr());
+  }
+  return list;
+}
+
+template <typename T, typename... Extra>
+py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const Extra&... extra) {
+  py::class_<Column<T>> column(m, name, extra...);
+  column.def("__len__", &Column<T>::Size)
+      .def("__getitem__",
+           [](const Column<T>& c, Py_ssize_t i) {
+             return ValueAt(c, static_cast<std::size_t>(Index(i, c.Size())));
+           })
+      .def("__getitem__", &Slice<T>)
+      .def("tolist", &ToList<T>, "The whole column as a list.")
+      .def("__repr__", [name](const Column<T>& c) {
+        return "<quorvel." + std::string(name) + " of " + std::to_string(c.Size()) + ">";
+      });
+  return column;
+}
+
+py::object TagAt(const MapPtr& map, std::size_t i) {
+  const MapObjectInfo& objects = map->Objects;
+  auto fileOffset = static_cast<std::int32_t>(static_cast<std::uint32_t>(objects.Offset[i]) -
+                                               static_cast<std::uint32_t>(map->SecondaryMagic));
+  return TheTypes().Tag(i, Text(objects.Class[i]), objects.Identifier[i], objects.Offset[i],
+                        objects.Size[i], Text(objects.Name[i]), fileOffset);
+}
+
+// The tag table of one Map.
+struct Objects {
+  MapPtr Owner;
+  std::size_t Size() const { return Owner->Objects.Name.size(); }
+};
+
+struct ObjectsIterator {
+  MapPtr Owner;
+  std::size_t Next = 0;
+};
+
+// One line of `quorvel dump --format json`, as Python values.
+py::dict ToDict(const Map& map) {
+  py::dict header;
+  const MapHeaderInfo& h = map.Header;
+  const std::pair<const char*, std::int32_t> headerValues[] = {
+      {"FileSize", h.FileSize},
+      {"IndexOffset", h.IndexOffset},
+      {"MetaStart", h.MetaStart},
+      {"MetaSize", h.MetaSize},
+      {"CombinedSize", h.CombinedSize},
+      {"CrazySize", h.CrazySize},
+      {"CrazyOffset", h.CrazyOffset},
+      {"ScriptReferenceOffset", h.ScriptReferenceOffset},
+      {"ScriptCount", h.ScriptCount},
+      {"ScriptReferenceSize", h.ScriptReferenceSize},
+      {"ScriptReferenceIndex", h.ScriptReferenceIndex},
+      {"ScriptReferenceStrings", h.ScriptReferenceStrings},
+      {"FileCount", h.FileCount},
+      {"FileTableOffset", h.FileTableOffset},
+      {"FileTableSize", h.FileTableSize},
+      {"FileIndex", h.FileIndex},
+      {"Signature", h.Signature}};
+  for (const auto& [name, value] : headerValues) header[name] = value;
+  py::dict index;
+  const MapIndexHeaderInfo& x = map.Index;
+  const std::pair<const char*, std::int32_t> indexValues[] = {{"ConstantMagic", x.ConstantMagic},
+                                                              {"TagClassCount", x.TagClassCount},
+                                                              {"TagsOffset", x.TagsOffset},
+                                                              {"ScenarioID", x.ScenarioID},
+                                                              {"TagIDStart", x.TagIDStart},
+                                                              {"MetaCount", x.MetaCount}};
+  for (const auto& [name, value] : indexValues) index[name] = value;
+
+  const MapObjectInfo& o = map.Objects;
+  py::list objects(o.Name.size());
+  for (std::size_t i = 0; i < o.Name.size(); ++i) {
+    py::dict tag;
+    tag["Identifier"] = o.Identifier[i];
+    tag["Offset"] = o.Offset[i];
+    tag["Size"] = o.Size[i];
+    tag["Class"] = Text(o.Class[i]);
+    tag["Name"] = o.Name[i].empty() ? py::object(py::none()) : py::object(Text(o.Name[i]));
+    PyList_SET_ITEM(objects.ptr(), static_cast<Py_ssize_t>(i), tag.release().ptr());
+  }
+
+  py::dict dict;
+  // JSON holds only well-formed UTF-8: the tool writes a path's other bytes as U+FFFD.
+  dict["FilePath"] = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+      map.FilePath.data(), static_cast<Py_ssize_t>(map.FilePath.size()), "replace"));
+  dict["PrimaryMagic"] = map.PrimaryMagic;
+  dict["SecondaryMagic"] = map.SecondaryMagic;
+  dict["Header"] = header;
+  dict["Index"] = index;
+  dict["Objects"] = objects;
+  return dict;
+}
+
+MapPtr ReadFile(const py::object& path) {
+  std::string bytes = PathBytes(path);
+  py::gil_scoped_release release;
+  return std::make_shared<Map>(bytes, FileMode::Open, FileAccess::Read);
+}
+
+MapPtr ReadBytes(const py::buffer& data, const py::object& path) {
+  std::string name = PathBytes(path);
+  py::buffer_info view = data.request();
+  if (!PyBuffer_IsContiguous(view.view(), 'C')) {
+    throw py::type_error("from_bytes() needs a contiguous bytes-like object");
+  }
+  auto size = static_cast<std::size_t>(view.size * view.itemsize);
+  const auto* start = static_cast<const std::uint8_t*>(view.ptr);
+  // `data` stays exported (and so unchanged in size) until `view` is released.
+  py::gil_scoped_release release;
+  MemoryStream stream(std::vector<std::uint8_t>(start, start + size), name);
+  BinaryReader br(stream);
+  return std::make_shared<Map>(name, br);
+}
+
+// One translation for every error kind: the Python face makes the exception object.
+void TranslateErrors(std::exception_ptr thrown) {
+  auto raise = [](const char* kind, const Error& error, std::optional<int> code) {
+    py::object offset = error.Offset() ? py::object(py::int_(*error.Offset())) : py::none();
+    py::object errnoValue = code ? py::object(py::int_(*code)) : py::none();
+    py::object exception =
+        TheTypes().ErrorFactory(kind, error.what(), FsText(error.Path()), offset, errnoValue);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())), exception.ptr());
+  };
+  try {
+    if (thrown) std::rethrow_exception(thrown);
+  } catch (const OpenError& e) {
+    raise("OpenError", e, e.Code().value());
+  } catch (const ReadError& e) {
+    raise("ReadError", e, e.Code().value());
+  } catch (const OutOfRangeError& e) {
+    raise("OutOfRangeError", e, std::nullopt);
+  } catch (const EndOfStreamError& e) {
+    raise("EndOfStreamError", e, std::nullopt);
+  } catch (const ArrayCreationError& e) {
+    raise("ArrayCreationError", e, std::nullopt);
+  } catch (const NotSeekableError& e) {
+    raise("NotSeekableError", e, std::nullopt);
+  } catch (const Error& e) {
+    raise("Error", e, std::nullopt);
+  }
+}
+
+}  // namespace
+
+void Bind(py::module_& m) {
+  m.doc() = "The compiled layer of quorvel; use the quorvel package.";
+  m.attr("__version__") = kVersion;
+
+  m.def("_set_types", [](py::object tag, py::object errorFactory) {
+    TheTypes() = {std::move(tag), std::move(errorFactory)};
+  });
+  py::register_exception_translator(&TranslateErrors);
+
+  py::class_<MapHeaderInfo>(m, "MapHeaderInfo", "The header: seventeen words at fixed offsets.")
+      .def_readonly("FileSize", &MapHeaderInfo::FileSize)
+      .def_readonly("IndexOffset", &MapHeaderInfo::IndexOffset)
+      .def_readonly("MetaStart", &MapHeaderInfo::MetaStart)
+      .def_readonly("MetaSize", &MapHeaderInfo::MetaSize)
+      .def_readonly("CombinedSize", &MapHeaderInfo::CombinedSize)
+      .def_readonly("CrazySize", &MapHeaderInfo::CrazySize)
+      .def_readonly("CrazyOffset", &MapHeaderInfo::CrazyOffset)
+      .def_readonly("ScriptReferenceOffset", &MapHeaderInfo::ScriptReferenceOffset)
+      .def_readonly("ScriptCount", &MapHeaderInfo::ScriptCount)
+      .def_readonly("ScriptReferenceSize", &MapHeaderInfo::ScriptReferenceSize)
+      .def_readonly("ScriptReferenceIndex", &MapHeaderInfo::ScriptReferenceIndex)
+      .def_readonly("ScriptReferenceStrings", &MapHeaderInfo::ScriptReferenceStrings)
+      .def_readonly("FileCount", &MapHeaderInfo::FileCount)
+      .def_readonly("FileTableOffset", &MapHeaderInfo::FileTableOffset)
+      .def_readonly("FileTableSize", &MapHeaderInfo::FileTableSize)
+      .def_readonly("FileIndex", &MapHeaderInfo::FileIndex)
+      .def_readonly("Signature", &MapHeaderInfo::Signature);
+
+  py::class_<MapIndexHeaderInfo>(m, "MapIndexHeaderInfo", "The index header.")
+      .def_readonly("ConstantMagic", &MapIndexHeaderInfo::ConstantMagic)
+      .def_readonly("TagClassCount", &MapIndexHeaderInfo::TagClassCount)
+      .def_readonly("TagsOffset", &MapIndexHeaderInfo::TagsOffset)
+      .def_readonly("ScenarioID", &MapIndexHeaderInfo::ScenarioID)
+      .def_readonly("TagIDStart", &MapIndexHeaderInfo::TagIDStart)
+      .def_readonly("MetaCount", &MapIndexHeaderInfo::MetaCount);
+
+  BindColumn<std::int32_t>(m, "IntColumn", py::buffer_protocol())
+      .def_buffer([](const IntColumn& c) {
+        return py::buffer_info(const_cast<std::int32_t*>(c.Values->data()), sizeof(std::int32_t),
+                               py::format_descriptor<std::int32_t>::format(), 1, {c.Size()},
+                               {sizeof(std::int32_t)}, /*readonly=*/true);
+      })
+      // memoryview iterates in C, far faster than a call per element.
+      .def("__iter__", [](const py::object& self) {
+        return py::iter(py::reinterpret_steal<py::object>(PyMemoryView_FromObject(self.ptr())));
+      });
+  BindColumn<std::string>(m, "StrColumn").def("__iter__", [](const StrColumn& c) {
+    return py::iter(ToList(c));
+  });
+
+  py::class_<ObjectsIterator>(m, "ObjectsIterator")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", [](ObjectsIterator& it) {
+        if (it.Next >= it.Owner->Objects.Name.size()) throw py::stop_iteration();
+        return TagAt(it.Owner, it.Next++);
+      });
+
+  py::class_<Objects>(m, "MapObjectInfo", "The tag table: five parallel columns.")
+      .def_property_readonly("Identifier",
+                             [](const Objects& o) {
+                               return IntColumn{o.Owner, &o.Owner->Objects.Identifier};
+                             })
+      .def_property_readonly(
+          "Offset", [](const Objects& o) { return IntColumn{o.Owner, &o.Owner->Objects.Offset}; })
+      .def_property_readonly(
+          "Size", [](const Objects& o) { return IntColumn{o.Owner, &o.Owner->Objects.Size}; })
+      .def_property_readonly(
+          "Class", [](const Objects& o) { return StrColumn{o.Owner, &o.Owner->Objects.Class}; })
+      .def_property_readonly(
+          "Name", [](const Objects& o) { return StrColumn{o.Owner, &o.Owner->Objects.Name}; })
+      .def("__len__", &Objects::Size)
+      .def("__getitem__",
+           [](const Objects& o, Py_ssize_t i) {
+             return TagAt(o.Owner, static_cast<std::size_t>(Index(i, o.Size())));
+           })
+      .def("__getitem__",
+           [](const Objects& o, const py::slice& slice) {
+             std::size_t start, stop, step, count;
+             if (!slice.compute(o.Size(), &start, &stop, &step, &count)) {
+               throw py::error_already_set();
+             }
+             py::list tags(count);
+             for (std::size_t k = 0; k < count; ++k) {
+               PyList_SET_ITEM(tags.ptr(), static_cast<Py_ssize_t>(k),
+                               TagAt(o.Owner, start + k * step).release().ptr());
+             }
+             return tags;
+           })
+      .def("__iter__", [](const Objects& o) { return ObjectsIterator{o.Owner}; });
+
+  py::class_<Map, std::shared_ptr<Map>>(m, "Map",
+                                        "A map file's table of contents, read in full at once.")
+      .def(py::init([](const py::object& path) { return ReadFile(path); }),
+           py::arg("path"),
+           "Reads the map at `path` (str, bytes or os.PathLike), opened read-only; never creates "
+           "a file.")
+      .def_static(
+          "from_bytes",
+          [](const py::buffer& data, const py::object& path) {
+            return ReadBytes(data, path);
+          },
+          py::arg("data"), py::arg("path") = "",
+          "Reads a map held in memory (any bytes-like object); `path` is only stored.")
+      .def_property_readonly("FilePath", [](const Map& map) { return FsText(map.FilePath); })
+      .def_readonly("PrimaryMagic", &Map::PrimaryMagic)
+      .def_readonly("SecondaryMagic", &Map::SecondaryMagic)
+      .def_readonly("Header", &Map::Header)
+      .def_readonly("Index", &Map::Index)
+      .def_property_readonly(
+          "Objects", [](const std::shared_ptr<Map>& map) { return Objects{map}; })
+      .def("to_dict", &ToDict, "The map as `quorvel dump --format json` shows it.")
+      .def("__repr__", [](const py::object& self) {
+        const Map& map = self.cast<const Map&>();
+        return "<quorvel.Map " + py::repr(self.attr("FilePath")).cast<std::string>() + ": " +
+               std::to_string(map.Objects.Name.size()) + " tags>";
+      });
+}
+
+}  // namespace python
+}  // namespace Quorvel
+
+PYBIND11_MODULE(_quorvel, m) { Quorvel::python::Bind(m); }

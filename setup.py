@@ -1,0 +1,57 @@
+"""Builds the Python module `quorvel`: the C++ library's sources and the binding, compiled
+together into one extension with pybind11's setuptools helpers. Offline, from the machine's
+own packages (pybind11, setuptools):
+
+    /usr/bin/python3 -m venv --system-site-packages .venv
+    .venv/bin/pip install --no-build-isolation .
+"""
+
+import os
+import re
+import sys
+from pathlib import Path
+
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
+from setuptools import setup
+
+root = Path(__file__).resolve().parent
+version = re.search(r"project\(quorvel VERSION (\S+)", (root / "CMakeLists.txt").read_text())[1]
+
+# The library's version header, which CMake makes from the same template.
+generated = root / "build" / "python" / "generated"
+header = generated / "quorvel" / "version.hpp"
+major, minor, patch = version.split(".")
+text = (root / "cmake" / "version.hpp.in").read_text()
+for key, value in {
+    "PROJECT_VERSION_MAJOR": major,
+    "PROJECT_VERSION_MINOR": minor,
+    "PROJECT_VERSION_PATCH": patch,
+    "PROJECT_VERSION": version,
+}.items():
+    text = text.replace(f"@{key}@", value)
+header.parent.mkdir(parents=True, exist_ok=True)
+if not header.exists() or header.read_text() != text:
+    header.write_text(text)
+
+platform_half = "file_stream_windows.cpp" if sys.platform == "win32" else "file_stream_posix.cpp"
+library = sorted(
+    str(p.relative_to(root))
+    for p in (root / "quorvel").rglob("*.cpp")
+    if not p.name.startswith("file_stream_") or p.name == platform_half
+)
+
+ParallelCompile("QUORVEL_BUILD_JOBS", default=os.cpu_count() or 1).install()
+
+setup(
+    version=version,
+    ext_modules=[
+        Pybind11Extension(
+            "quorvel._quorvel",
+            ["python/quorvel_module.cpp", *library],
+            include_dirs=[str(root), str(generated)],
+            cxx_std=17,
+            extra_compile_args=["-O2"] if sys.platform != "win32" else [],
+        )
+    ],
+    cmdclass={"build_ext": build_ext},
+)
