@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what Quorvel needs: `tools/install-deps.sh build` what
 # building the library and the tool takes; with no argument, also what every test and check
-# takes (GoogleTest, clang for fuzzing, the Windows cross compiler and Wine, ...). Does nothing
-# when everything is there already.
+# takes (GoogleTest, clang for fuzzing, the Windows cross compiler and Wine, Python's build
+# tools and pytest, ...). Does nothing when everything is there already.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libcli11-dev)
@@ -11,6 +11,8 @@ if [[ "${1:-all}" != build ]]; then
     googletest libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
     clang clang-format libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix wine64
+    python3 python3-dev python3-venv python3-pybind11 pybind11-dev python3-setuptools
+    python3-wheel python3-pytest mypy python3-numpy
   )
 fi
 if [[ "${QUORVEL_WITH_BENCH_TOOLS:-0}" == 1 ]]; then packages+=(hyperfine python3); fi

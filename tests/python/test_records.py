@@ -1,0 +1,136 @@
+"""The module's records against the tool's reading of the same maps."""
+
+import gc
+import mmap
+import os
+import pathlib
+import struct
+
+import pytest
+
+import quorvel
+from conftest import dump_json, tool
+
+
+@pytest.mark.parametrize("which", ["sample_map", "synthetic_map"])
+def test_to_dict_is_the_tools_dump_json(request, which):
+    path = request.getfixturevalue(which)
+    assert quorvel.Map(path).to_dict() == dump_json(path)
+
+
+def test_records_and_columns_hold_what_the_tool_shows(synthetic_map):
+    m = quorvel.Map(synthetic_map)
+    expected = dump_json(synthetic_map)
+    assert m.FilePath == str(synthetic_map)
+    assert (m.PrimaryMagic, m.SecondaryMagic) == (expected["PrimaryMagic"], expected["SecondaryMagic"])
+    assert {k: getattr(m.Header, k) for k in expected["Header"]} == expected["Header"]
+    assert {k: getattr(m.Index, k) for k in expected["Index"]} == expected["Index"]
+    tags = expected["Objects"]
+    assert len(m.Objects) == len(tags) == m.Index.MetaCount
+    for column in ("Identifier", "Offset", "Size", "Class"):
+        assert list(getattr(m.Objects, column)) == [t[column] for t in tags], column
+    assert list(m.Objects.Name) == [t["Name"] or "" for t in tags]
+
+
+def test_tags_carry_their_number_and_file_offset(sample_map):
+    import json
+
+    status, out, _ = tool("tags", sample_map, "--format", "json")
+    assert status == 0
+    shown = json.loads(out)["Objects"]
+    m = quorvel.Map(sample_map)
+    for tag, row in zip(m.Objects, shown):
+        assert tag._asdict() == {**row, "Name": row["Name"] or ""}
+    assert m.Objects[-1] == list(m.Objects)[-1]
+    assert m.Objects[1:3] == list(m.Objects)[1:3]
+    assert repr(m) == f"<quorvel.Map {str(sample_map)!r}: 7 tags>"
+
+
+def test_columns_are_sequences(sample_map):
+    m = quorvel.Map(sample_map)
+    sizes = m.Objects.Size
+    everything = sizes.tolist()
+    assert len(sizes) == 7
+    assert sizes[-1] == everything[-1] and sizes[0] == everything[0]
+    assert sizes[::2] == everything[::2] and sizes[5:100] == everything[5:]
+    for bad in (7, -8):
+        with pytest.raises(IndexError):
+            sizes[bad]
+    names = m.Objects.Name
+    assert names[-2] == "" and names[-1] == "shaders\\café_grün"
+    assert names[1:3] == list(names)[1:3]
+
+
+def test_int_columns_share_their_memory_read_only(sample_map):
+    m = quorvel.Map(sample_map)
+    view = memoryview(m.Objects.Offset)
+    assert (view.format, view.itemsize, view.ndim, view.readonly) == ("i", 4, 1, True)
+    assert view.tolist() == m.Objects.Offset.tolist()
+    assert struct.unpack(f"={len(view)}i", view.tobytes()) == tuple(m.Objects.Offset)
+    with pytest.raises(TypeError):
+        view[0] = 1
+    # The column keeps its Map alive.
+    column = quorvel.Map(sample_map).Objects.Identifier
+    gc.collect()
+    assert column[0] == m.Objects.Identifier[0]
+
+
+def test_numpy_sees_the_same_memory_without_a_copy(sample_map):
+    numpy = pytest.importorskip("numpy")
+    m = quorvel.Map(sample_map)
+    a = numpy.asarray(m.Objects.Size)
+    b = numpy.asarray(m.Objects.Size)
+    assert a.dtype == numpy.int32 and not a.flags.writeable
+    assert a.ctypes.data == b.ctypes.data
+    assert a.tolist() == m.Objects.Size.tolist()
+
+
+@pytest.mark.parametrize(
+    "wrap",
+    [bytes, bytearray, memoryview, lambda b: memoryview(bytearray(b)).cast("B")],
+    ids=["bytes", "bytearray", "memoryview", "cast-memoryview"],
+)
+def test_from_bytes_reads_any_bytes_like_object(sample_map, wrap):
+    data = pathlib.Path(sample_map).read_bytes()
+    m = quorvel.Map.from_bytes(wrap(data), "in memory")
+    assert m.FilePath == "in memory"
+    assert {**m.to_dict(), "FilePath": None} == {**dump_json(sample_map), "FilePath": None}
+
+
+def test_from_bytes_reads_an_mmap_and_refuses_strided_views(sample_map):
+    with open(sample_map, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as mm:
+        assert len(quorvel.Map.from_bytes(mm).Objects) == 7
+    with pytest.raises(TypeError):
+        quorvel.Map.from_bytes(memoryview(b"\0" * 2000)[::2])
+    assert quorvel.Map.from_bytes(b"\0" * 2000, path=pathlib.Path("p")).FilePath == "p"
+
+
+@pytest.mark.parametrize("kind", [str, os.fsencode, pathlib.Path])
+def test_paths_may_be_str_bytes_or_path_like(sample_map, kind):
+    assert len(quorvel.Map(kind(str(sample_map))).Objects) == 7
+
+
+def test_reading_never_creates_or_changes_a_file(sample_map, tmp_path):
+    before = pathlib.Path(sample_map).read_bytes()
+    os.utime(sample_map, (1_000_000_000, 1_000_000_000))
+    quorvel.Map(sample_map)
+    assert pathlib.Path(sample_map).read_bytes() == before
+    assert os.stat(sample_map).st_mtime == 1_000_000_000
+    with pytest.raises(FileNotFoundError):
+        quorvel.Map(tmp_path / "missing.map")
+    assert not (tmp_path / "missing.map").exists()
+
+
+def test_read_many_keeps_the_order_and_puts_errors_in_place(sample_map, synthetic_map, tmp_path):
+    paths = [sample_map, tmp_path / "missing.map", synthetic_map, tmp_path] * 5
+    results = quorvel.read_many(paths, jobs=4)
+    assert len(results) == len(paths)
+    for path, result in zip(paths, results):
+        if path in (sample_map, synthetic_map):
+            assert isinstance(result, quorvel.Map) and result.FilePath == str(path)
+        else:
+            assert isinstance(result, quorvel.OpenError)
+    assert quorvel.read_many([]) == []
+    assert [len(m.Objects) for m in quorvel.read_many([sample_map])] == [7]
+    with pytest.raises(ValueError):
+        quorvel.read_many([sample_map], jobs=0)

@@ -1,0 +1,44 @@
+"""A small typed script: `mypy --strict` must accept it against the module's stubs."""
+
+import sys
+
+import quorvel
+
+
+def largest_tags(path: str, count: int) -> list[quorvel.Tag]:
+    m = quorvel.Map(path)
+    tags: list[quorvel.Tag] = sorted(m.Objects, key=lambda tag: tag.Size, reverse=True)
+    return tags[:count]
+
+
+def summary(m: quorvel.Map) -> str:
+    offsets: list[int] = m.Objects.Offset.tolist()
+    first: int = m.Objects.Identifier[0] if len(m.Objects) else 0
+    names: list[str] = m.Objects.Name[0:3]
+    header: int = m.Header.FileTableOffset + m.Index.TagsOffset
+    as_json = m.to_dict()
+    return f"{m.FilePath} {m.PrimaryMagic} {len(offsets)} {first} {names} {header} {as_json['FilePath']}"
+
+
+def main(paths: list[str]) -> int:
+    failed = 0
+    for result in quorvel.read_many(paths, jobs=2):
+        if isinstance(result, quorvel.Error):
+            offset: int | None = result.offset
+            print(f"{result.path}: {result} ({offset})", file=sys.stderr)
+            failed += 1
+        else:
+            print(summary(result))
+    try:
+        quorvel.Map.from_bytes(bytearray(16), path="memory")
+    except quorvel.EndOfStreamError as error:
+        print(error.message)
+    except FileNotFoundError as error:
+        print(error.filename)
+    for tag in largest_tags(paths[0], 3):
+        print(tag.Number, tag.Class, tag.Name or "(no name)", tag.FileOffset)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
