@@ -74,9 +74,7 @@ struct Column {
 using IntColumn = Column<std::int32_t>;
 using StrColumn = Column<std::string>;
 
-py::object ValueAt(const IntColumn& column, std::size_t i) {
-  return py::int_((*column.Values)[i]);
-}
+py::object ValueAt(const IntColumn& column, std::size_t i) { return py::int_((*column.Values)[i]); }
 py::object ValueAt(const StrColumn& column, std::size_t i) { return Text((*column.Values)[i]); }
 
 template <typename T>
@@ -119,7 +117,7 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const Extra&.
 py::object TagAt(const MapPtr& map, std::size_t i) {
   const MapObjectInfo& objects = map->Objects;
   auto fileOffset = static_cast<std::int32_t>(static_cast<std::uint32_t>(objects.Offset[i]) -
-                                               static_cast<std::uint32_t>(map->SecondaryMagic));
+                                              static_cast<std::uint32_t>(map->SecondaryMagic));
   return TheTypes().Tag(i, Text(objects.Class[i]), objects.Identifier[i], objects.Offset[i],
                         objects.Size[i], Text(objects.Name[i]), fileOffset);
 }
@@ -160,12 +158,10 @@ py::dict ToDict(const Map& map) {
   for (const auto& [name, value] : headerValues) header[name] = value;
   py::dict index;
   const MapIndexHeaderInfo& x = map.Index;
-  const std::pair<const char*, std::int32_t> indexValues[] = {{"ConstantMagic", x.ConstantMagic},
-                                                              {"TagClassCount", x.TagClassCount},
-                                                              {"TagsOffset", x.TagsOffset},
-                                                              {"ScenarioID", x.ScenarioID},
-                                                              {"TagIDStart", x.TagIDStart},
-                                                              {"MetaCount", x.MetaCount}};
+  const std::pair<const char*, std::int32_t> indexValues[] = {
+      {"ConstantMagic", x.ConstantMagic}, {"TagClassCount", x.TagClassCount},
+      {"TagsOffset", x.TagsOffset},       {"ScenarioID", x.ScenarioID},
+      {"TagIDStart", x.TagIDStart},       {"MetaCount", x.MetaCount}};
   for (const auto& [name, value] : indexValues) index[name] = value;
 
   const MapObjectInfo& o = map.Objects;
@@ -305,14 +301,22 @@ void Bind(py::module_& m) {
                              [](const Objects& o) {
                                return IntColumn{o.Owner, &o.Owner->Objects.Identifier};
                              })
-      .def_property_readonly(
-          "Offset", [](const Objects& o) { return IntColumn{o.Owner, &o.Owner->Objects.Offset}; })
-      .def_property_readonly(
-          "Size", [](const Objects& o) { return IntColumn{o.Owner, &o.Owner->Objects.Size}; })
-      .def_property_readonly(
-          "Class", [](const Objects& o) { return StrColumn{o.Owner, &o.Owner->Objects.Class}; })
-      .def_property_readonly(
-          "Name", [](const Objects& o) { return StrColumn{o.Owner, &o.Owner->Objects.Name}; })
+      .def_property_readonly("Offset",
+                             [](const Objects& o) {
+                               return IntColumn{o.Owner, &o.Owner->Objects.Offset};
+                             })
+      .def_property_readonly("Size",
+                             [](const Objects& o) {
+                               return IntColumn{o.Owner, &o.Owner->Objects.Size};
+                             })
+      .def_property_readonly("Class",
+                             [](const Objects& o) {
+                               return StrColumn{o.Owner, &o.Owner->Objects.Class};
+                             })
+      .def_property_readonly("Name",
+                             [](const Objects& o) {
+                               return StrColumn{o.Owner, &o.Owner->Objects.Name};
+                             })
       .def("__len__", &Objects::Size)
       .def("__getitem__",
            [](const Objects& o, Py_ssize_t i) {
@@ -335,15 +339,12 @@ void Bind(py::module_& m) {
 
   py::class_<Map, std::shared_ptr<Map>>(m, "Map",
                                         "A map file's table of contents, read in full at once.")
-      .def(py::init([](const py::object& path) { return ReadFile(path); }),
-           py::arg("path"),
+      .def(py::init([](const py::object& path) { return ReadFile(path); }), py::arg("path"),
            "Reads the map at `path` (str, bytes or os.PathLike), opened read-only; never creates "
            "a file.")
       .def_static(
           "from_bytes",
-          [](const py::buffer& data, const py::object& path) {
-            return ReadBytes(data, path);
-          },
+          [](const py::buffer& data, const py::object& path) { return ReadBytes(data, path); },
           py::arg("data"), py::arg("path") = "",
           "Reads a map held in memory (any bytes-like object); `path` is only stored.")
       .def_property_readonly("FilePath", [](const Map& map) { return FsText(map.FilePath); })
@@ -351,8 +352,8 @@ void Bind(py::module_& m) {
       .def_readonly("SecondaryMagic", &Map::SecondaryMagic)
       .def_readonly("Header", &Map::Header)
       .def_readonly("Index", &Map::Index)
-      .def_property_readonly(
-          "Objects", [](const std::shared_ptr<Map>& map) { return Objects{map}; })
+      .def_property_readonly("Objects",
+                             [](const std::shared_ptr<Map>& map) { return Objects{map}; })
       .def("to_dict", &ToDict, "The map as `quorvel dump --format json` shows it.")
       .def("__repr__", [](const py::object& self) {
         const Map& map = self.cast<const Map&>();
