@@ -14,6 +14,10 @@ namespace cli {
 
 namespace {
 
+// The tool and the library carry the project's version; --version names both, as a report of a
+// fault needs both.
+constexpr const char* kToolVersion = QUORVEL_TOOL_VERSION;
+
 constexpr const char* kUsage =
     "usage: quorvel {info|tags|dump} [OPTIONS] MAP... [--files-from LIST [--null]]";
 
@@ -51,7 +55,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
       "Shows the table of contents of map files: the header, the index header, the "
       "primary and secondary magic and the tag table. Maps are only ever read.",
       "quorvel"};
-  app.set_version_flag("--version", std::string("quorvel ") + kVersion);
+  app.set_version_flag(
+      "--version", std::string("quorvel ") + kToolVersion + " (library " + Quorvel::kVersion + ")");
   app.require_subcommand(1);
 
   std::string format = "text";
@@ -82,15 +87,28 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     sub->add_flag("-0,--null", nulSeparated,
                   "Paths in --files-from are ended by NUL bytes (find -print0), not newlines");
     if (command.Shown.Tags) {
+      // One code per --class, so that `--class bitm level.map` leaves the map a map.
       sub->add_option("--class", classes,
                       "Only tags of this class code, space-padded to four characters (repeatable: "
-                      "any of them)");
+                      "any of them)")
+          ->allow_extra_args(false)
+          ->type_name("CODE");
       nameOptions.push_back(sub->add_option(
           "--name", nameGlob, "Only tags whose whole name matches this shell wildcard"));
       identifierOptions.push_back(sub->add_option(
           "--id", identifier, "Only the tag with this identifier (decimal or 0x hex)"));
     }
     commands.emplace_back(sub, &command);
+  }
+
+  // The first word that is not an option names the command; CLI11 alone would only say that
+  // one is required.
+  if (argc > 1 && argv[1][0] != '-') {
+    std::string word = argv[1];
+    auto named = [&](const Command& c) { return word == c.Name; };
+    if (std::none_of(std::begin(kCommands), std::end(kCommands), named)) {
+      return UsageError("unknown command '" + word + "'");
+    }
   }
 
   try {

@@ -3,17 +3,19 @@ include(CMakePackageConfigHelpers)
 set(QUORVEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Quorvel)
 
 install(TARGETS quorvel EXPORT QuorvelTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/quorvel/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel
+  COMPONENT dev
   FILES_MATCHING PATTERN "*.hpp"
   PATTERN "internal" EXCLUDE)
 install(FILES ${PROJECT_BINARY_DIR}/generated/quorvel/version.hpp
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel)
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel COMPONENT dev)
 
-install(EXPORT QuorvelTargets NAMESPACE Quorvel:: DESTINATION ${QUORVEL_CMAKE_DIR})
+install(EXPORT QuorvelTargets NAMESPACE Quorvel:: DESTINATION ${QUORVEL_CMAKE_DIR}
+  COMPONENT dev)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QuorvelConfig.cmake.in
   ${PROJECT_BINARY_DIR}/QuorvelConfig.cmake
   INSTALL_DESTINATION ${QUORVEL_CMAKE_DIR})
@@ -21,7 +23,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuorvelConfigVersion.cmak
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/QuorvelConfig.cmake
               ${PROJECT_BINARY_DIR}/QuorvelConfigVersion.cmake
-  DESTINATION ${QUORVEL_CMAKE_DIR})
+  DESTINATION ${QUORVEL_CMAKE_DIR} COMPONENT dev)
 
 # pkg-config wants paths relative to its prefix where it can have them.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
@@ -35,4 +37,5 @@ else()
   set(QUORVEL_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/quorvel.pc.in ${PROJECT_BINARY_DIR}/quorvel.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/quorvel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/quorvel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT dev)

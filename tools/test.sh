@@ -2,7 +2,8 @@
 # Installs what the build needs, then runs every check: the tests built with warnings as
 # errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the tool's
 # tests under ThreadSanitizer, a consumer of the installed package, the Python module
-# installed with pip and its tests, the Windows cross build with its tests under Wine, short
+# installed with pip and its tests, the Debian packages (built, linted, installed, used and
+# removed), the Windows cross build with its tests under Wine, short
 # fuzz runs, a benchmark smoke run, and the format check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,7 @@ step "tests (ASan, UBSan)" cmake --workflow --preset sanitize
 step "tool tests (ThreadSanitizer)" cmake --workflow --preset tsan
 step "installed package" bash tools/package-test.sh
 step "Python module" bash tools/python-test.sh
+step "Debian packages" bash tools/deb-test.sh
 step "Windows (mingw-w64, tests under Wine)" bash tools/windows-test.sh
 [[ -f tools/fuzz.sh ]] && step "fuzzing" bash tools/fuzz.sh
 [[ -f tools/bench-smoke.sh ]] && step "benchmark smoke run" bash tools/bench-smoke.sh

@@ -172,16 +172,20 @@ TEST_F(QuorvelToolTest, FiltersKeepTheTagNumbersOfTheWholeTable) {
       {{"--id", "-527433726"}, {2}}, {{"--id", "17", "--class", "shad"}, {}},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(::testing::PrintToString(c.Filter));
-    std::vector<std::string> args{"tags", path_, "--format", "json"};
-    args.insert(args.end(), c.Filter.begin(), c.Filter.end());
-    testing::ProcessResult result = RunQuorvel(args);
-    ASSERT_EQ(result.ExitStatus, 0) << result.Err;
-    rapidjson::Document json;
-    json.Parse(result.Out.c_str());
-    std::vector<int> numbers;
-    for (const auto& tag : json["Objects"].GetArray()) numbers.push_back(tag["Number"].GetInt());
-    EXPECT_EQ(numbers, c.Numbers);
+    // Options before the map as well as after it: a --class value never swallows the map.
+    for (bool filterFirst : {false, true}) {
+      SCOPED_TRACE(::testing::PrintToString(c.Filter) + (filterFirst ? " first" : " last"));
+      std::vector<std::string> args{"tags", "--format", "json"};
+      args.insert(filterFirst ? args.end() : args.begin() + 1, path_);
+      args.insert(filterFirst ? args.begin() + 1 : args.end(), c.Filter.begin(), c.Filter.end());
+      testing::ProcessResult result = RunQuorvel(args);
+      ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+      rapidjson::Document json;
+      json.Parse(result.Out.c_str());
+      std::vector<int> numbers;
+      for (const auto& tag : json["Objects"].GetArray()) numbers.push_back(tag["Number"].GetInt());
+      EXPECT_EQ(numbers, c.Numbers);
+    }
   }
 }
 
@@ -251,6 +255,9 @@ TEST(QuorvelToolUsageTest, UsageErrorsExitTwoWithAShortUsage) {
     EXPECT_THAT(result.Out, IsEmpty());
     EXPECT_THAT(result.Err, HasSubstr("usage: quorvel"));
   }
+  EXPECT_THAT(RunQuorvel({"frob", "x.map"}).Err, StartsWith("quorvel: unknown command 'frob'\n"));
+  EXPECT_THAT(RunQuorvel({"--version"}).Out,
+              ::testing::MatchesRegex("quorvel [0-9.]+ \\(library [0-9.]+\\)\r?\n"));
   for (const auto& args :
        std::vector<std::vector<std::string>>{{"--help"}, {"tags", "--help"}, {"--version"}}) {
     testing::ProcessResult result = RunQuorvel(args);

@@ -1,0 +1,46 @@
+# Bash completion for quorvel: commands, their options, --format values per command, files for
+# MAP and --files-from. Uses only bash's own builtins, so it works without the bash-completion
+# package's helpers.
+_quorvel() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local command="" i
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    case ${COMP_WORDS[i]} in
+      info | tags | dump)
+        command=${COMP_WORDS[i]}
+        break
+        ;;
+    esac
+  done
+  COMPREPLY=()
+  if [[ -z $command ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "info tags dump --help --version" -- "$cur")
+    return
+  fi
+  case $prev in
+    --format)
+      local formats="text json"
+      [[ $command == tags ]] && formats+=" csv"
+      mapfile -t COMPREPLY < <(compgen -W "$formats" -- "$cur")
+      return
+      ;;
+    --files-from)
+      compopt -o filenames
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return
+      ;;
+    -j | --jobs | --class | --name | --id)
+      return # a value of the user's own
+      ;;
+  esac
+  if [[ $cur == -* ]]; then
+    local options="--help --format --jobs --files-from --null"
+    [[ $command != info ]] && options+=" --class --name --id"
+    mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+    return
+  fi
+  compopt -o filenames
+  mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+}
+complete -F _quorvel quorvel

@@ -1,0 +1,102 @@
+// The man page and the bash completion stay true to the tool: every option that --help lists is
+// in the page, and completion offers the commands, options and formats the tool has.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "tests/cli/process.hpp"
+
+namespace Quorvel {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::RunQuorvel;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Long options as --help lists them ("--files-from LIST", "-j,--jobs INT:POSITIVE").
+std::set<std::string> OptionsListedBy(const std::string& help) {
+  std::set<std::string> options;
+  std::regex option(R"((^|[ ,])(--?[a-z0-9][a-z0-9-]*))");
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    // Options are the lines that start with two spaces and a dash; descriptions follow.
+    if (line.rfind("  -", 0) != 0) continue;
+    std::string names = line.substr(0, line.find("  ", 2));
+    for (std::sregex_iterator it(names.begin(), names.end(), option), end; it != end; ++it) {
+      options.insert((*it)[2]);
+    }
+  }
+  return options;
+}
+
+TEST(ManPageTest, NamesEveryOptionAndCommandOfTheHelp) {
+  // roff writes a minus sign as \-.
+  std::string page = std::regex_replace(ReadText(QUORVEL_MAN_PAGE), std::regex(R"(\\-)"), "-");
+  ASSERT_FALSE(page.empty());
+  std::set<std::string> seen;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"info", "--help"}, {"tags", "--help"}, {"dump", "--help"}}) {
+    testing::ProcessResult result = RunQuorvel(args);
+    ASSERT_EQ(result.ExitStatus, 0);
+    for (const std::string& option : OptionsListedBy(result.Out)) {
+      seen.insert(option);
+      EXPECT_NE(page.find(option), std::string::npos) << option << " is not in the man page";
+    }
+  }
+  EXPECT_GE(seen.count("--files-from") + seen.count("--jobs") + seen.count("--class"), 3u);
+  for (const char* command : {".B info", ".B tags", ".B dump", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
+    EXPECT_NE(page.find(command), std::string::npos) << command;
+  }
+}
+
+#ifndef _WIN32
+// What the completion function offers for a command line, the cursor at its end.
+std::vector<std::string> Completions(const std::string& words, const std::string& cwd = ".") {
+  testing::ProcessResult result = testing::RunShell(
+      "cd '" + cwd + "' && source '" QUORVEL_BASH_COMPLETION "' && COMP_WORDS=(" + words +
+      ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && _quorvel && printf '%s\\n' "
+      "\"${COMPREPLY[@]}\" | sort");
+  EXPECT_EQ(result.ExitStatus, 0) << result.Err;
+  std::vector<std::string> lines;
+  std::istringstream in(result.Out);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(BashCompletionTest, OffersCommandsOptionsAndFormats) {
+  EXPECT_THAT(Completions("quorvel ta"), ElementsAre("tags"));
+  EXPECT_THAT(Completions("quorvel ''"),
+              ElementsAre("--help", "--version", "dump", "info", "tags"));
+  EXPECT_THAT(Completions("quorvel tags --for"), ElementsAre("--format"));
+  EXPECT_THAT(Completions("quorvel tags --format ''"), ElementsAre("csv", "json", "text"));
+  EXPECT_THAT(Completions("quorvel info --format ''"), ElementsAre("json", "text"));
+  EXPECT_THAT(Completions("quorvel info --c"), ::testing::IsEmpty());
+  EXPECT_THAT(Completions("quorvel dump --c"), ElementsAre("--class"));
+  EXPECT_THAT(Completions("quorvel tags --jobs ''"), ::testing::IsEmpty());
+}
+
+TEST(BashCompletionTest, OffersFilesForMapsAndLists) {
+  std::string dir = ::testing::TempDir() + "/completion";
+  testing::RunShell("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && touch '" + dir +
+                    "/level one.map' '" + dir + "/list.txt'");
+  EXPECT_THAT(Completions("quorvel tags le", dir), ElementsAre("level one.map"));
+  EXPECT_THAT(Completions("quorvel info --files-from li", dir), ElementsAre("list.txt"));
+  EXPECT_THAT(Completions("quorvel dump --class bitm ''", dir),
+              ElementsAre("level one.map", "list.txt"));
+}
+#endif
+
+}  // namespace
+}  // namespace Quorvel
