@@ -19,11 +19,13 @@ namespace {
 constexpr const char* kToolVersion = QUORVEL_TOOL_VERSION;
 
 constexpr const char* kUsage =
-    "usage: quorvel {info|tags|dump} [OPTIONS] MAP... [--files-from LIST [--null]]";
+    "usage: quorvel {info|tags|dump} [OPTIONS] MAP... [--files-from LIST [--null]]\n"
+    "       quorvel extract MAP -o DIR [--force] [OPTIONS]";
 
 struct Command {
   const char* Name;
   const char* Description;
+  Action Act;
   Sections Shown;
   std::vector<std::string> Formats;
 };
@@ -31,10 +33,24 @@ struct Command {
 const Command kCommands[] = {
     {"info",
      "Header fields, index header fields, primary and secondary magic, tag count",
+     Action::Show,
      {true, false},
      {"text", "json"}},
-    {"tags", "The tag table, one row per tag", {false, true}, {"text", "json", "csv"}},
-    {"dump", "The summary of info and the tag table of tags", {true, true}, {"text", "json"}},
+    {"tags",
+     "The tag table, one row per tag",
+     Action::Show,
+     {false, true},
+     {"text", "json", "csv"}},
+    {"dump",
+     "The summary of info and the tag table of tags",
+     Action::Show,
+     {true, true},
+     {"text", "json"}},
+    {"extract",
+     "Write tags' data out as files under a folder (JSON: one line per file written)",
+     Action::Extract,
+     {false, true},
+     {"text", "json"}},
 };
 
 int UsageError(const std::string& message) {
@@ -76,16 +92,24 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     sub->add_option("--format", format, "Output format")
         ->check(CLI::IsMember(command.Formats))
         ->default_str("text");
-    sub->add_option("-j,--jobs", options.Jobs,
-                    "Maps read at once (default: the processors this process may use)")
-        ->check(CLI::PositiveNumber);
-    listOptions.push_back(
-        sub->add_option("--files-from", filesFrom,
-                        "Read more map paths from LIST, one per line, after those given ('-': "
-                        "standard input)")
-            ->type_name("LIST"));
-    sub->add_flag("-0,--null", nulSeparated,
-                  "Paths in --files-from are ended by NUL bytes (find -print0), not newlines");
+    if (command.Act == Action::Show) {
+      sub->add_option("-j,--jobs", options.Jobs,
+                      "Maps read at once (default: the processors this process may use)")
+          ->check(CLI::PositiveNumber);
+      listOptions.push_back(sub->add_option("--files-from", filesFrom,
+                                            "Read more map paths from LIST, one per line, after "
+                                            "those given ('-': standard input)")
+                                ->type_name("LIST"));
+      sub->add_flag("-0,--null", nulSeparated,
+                    "Paths in --files-from are ended by NUL bytes (find -print0), not newlines");
+    } else {
+      sub->add_option("-o,--output", options.OutputFolder,
+                      "The folder to write into, made when missing ('-': the one selected tag's "
+                      "bytes to standard output)")
+          ->type_name("DIR")
+          ->required();
+      sub->add_flag("--force", options.Force, "Replace files that exist already");
+    }
     if (command.Shown.Tags) {
       // One code per --class, so that `--class bitm level.map` leaves the map a map.
       sub->add_option("--class", classes,
@@ -138,7 +162,13 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
   if (options.Paths.empty()) return UsageError("no map given: name one or more, or --files-from");
 
   for (const auto& [sub, command] : commands) {
-    if (sub->parsed()) options.Shown = command->Shown;
+    if (sub->parsed()) {
+      options.Act = command->Act;
+      options.Shown = command->Shown;
+    }
+  }
+  if (options.Act == Action::Extract && options.Paths.size() != 1) {
+    return UsageError("extract reads one map; " + std::to_string(options.Paths.size()) + " given");
   }
   options.OutputFormat = FormatNamed(format);
   // Codes shorter than four characters are padded with spaces, as the file pads them: "sky"

@@ -11,12 +11,20 @@
 namespace Quorvel {
 namespace cli {
 
+enum class Action {
+  Show,     // info, tags, dump
+  Extract,  // extract
+};
+
 struct Options {
+  Action Act = Action::Show;
   Sections Shown{true, true};
   Format OutputFormat = Format::Text;
   TagFilter Filter;
   std::vector<std::string> Paths;  // from the command line, then from --files-from
   int Jobs = 1;                    // maps read at once, at least 1
+  std::string OutputFolder;        // extract: where to, or "-" for standard output
+  bool Force = false;              // extract: replace existing files
 };
 
 // Parses the command line into `options`. Returns the exit status when the tool is done

@@ -1,4 +1,5 @@
-// quorvel: shows the table of contents of map files as text, JSON or CSV.
+// quorvel: shows the table of contents of map files as text, JSON or CSV, and extracts tags'
+// data.
 #include <signal.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #endif
 
 #include "cli/command_line.hpp"
+#include "cli/extract.hpp"
 #include "cli/read_maps.hpp"
 
 int main(int argc, char** argv) {
@@ -37,5 +39,6 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = Quorvel::cli::ParseCommandLine(argc, argv, options)) {
     return *status;
   }
+  if (options.Act == Quorvel::cli::Action::Extract) return Quorvel::cli::Extract(options);
   return Quorvel::cli::ReadMaps(options, /*standard output=*/1);
 }

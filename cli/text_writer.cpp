@@ -2,6 +2,7 @@
 // line between maps (the Framing's).
 #include <algorithm>
 
+#include "cli/text_escape.hpp"
 #include "cli/writer.hpp"
 
 namespace Quorvel {
@@ -12,21 +13,6 @@ namespace {
 constexpr std::string_view kAbsentName = "(no name)";
 constexpr std::size_t kNameColumn = 28;
 constexpr std::size_t kInt32Width = 11;  // "-2147483648"
-
-// Control characters would move the cursor or hide the rest of the row: they are shown as
-// \xNN. Everything else, backslashes included, is shown as it is.
-void WriteVisible(Output& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-      out.Write(std::string_view(escaped, 4));
-    } else {
-      out.Put(c);
-    }
-  }
-}
 
 // Columns WriteVisible() takes for `text`: one per character, four per escaped byte.
 std::size_t VisibleWidth(std::string_view text) {

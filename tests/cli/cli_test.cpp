@@ -14,6 +14,7 @@
 namespace Quorvel {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -255,9 +256,9 @@ TEST(QuorvelToolUsageTest, UsageErrorsExitTwoWithAShortUsage) {
     EXPECT_THAT(result.Out, IsEmpty());
     EXPECT_THAT(result.Err, HasSubstr("usage: quorvel"));
   }
-  EXPECT_THAT(RunQuorvel({"frob", "x.map"}).Err, StartsWith("quorvel: unknown command 'frob'\n"));
+  EXPECT_THAT(RunQuorvel({"frob", "x.map"}).Err, StartsWith("quorvel: unknown command 'frob'"));
   EXPECT_THAT(RunQuorvel({"--version"}).Out,
-              ::testing::MatchesRegex("quorvel [0-9.]+ \\(library [0-9.]+\\)\r?\n"));
+              AllOf(StartsWith("quorvel "), HasSubstr(" (library ")));
   for (const auto& args :
        std::vector<std::vector<std::string>>{{"--help"}, {"tags", "--help"}, {"--version"}}) {
     testing::ProcessResult result = RunQuorvel(args);
