@@ -1,0 +1,307 @@
+// quorvel extract: where each tag goes, and that nothing is ever written outside the folder,
+// through a link, or over a file it was not asked to replace.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "cli/extract_paths.hpp"
+#include "quorvel/io/memory_stream.hpp"
+#include "tests/cli/process.hpp"
+#include "tests/support/map_builder.hpp"
+#include "tests/support/temp_files.hpp"
+
+namespace Quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing::ProcessResult;
+using testing::RunQuorvel;
+
+Map MapOf(const testing::BuiltMap& built) {
+  MemoryStream stream(built.FileBytes);
+  BinaryReader br(stream);
+  return Map("built.map", br);
+}
+
+TEST(ExtractPathsTest, OneRuleForEveryName) {
+  const std::string a300(300, 'a');
+  std::string e200;
+  for (int i = 0; i < 200; ++i) e200 += "\xc3\xa9";  // 400 bytes of é
+  struct Case {
+    std::string Class;
+    std::string Name;
+    std::string Path;  // ~N and _unnamed/N stand for the tag's number
+  };
+  // One map in this order: later rows clash with earlier ones.
+  const std::vector<Case> kCases = {
+      {"scnr", "levels\\test\\sample\\sample", "levels/test/sample/sample.scnr"},
+      {"bitm", "..\\..\\home\\user\\.profile", "home/user/.profile.bitm"},
+      {"bitm", "\\x", "x.bitm"},
+      {"bitm", "/etc//passwd", "etc/passwd.bitm"},
+      {"bitm", "C:\\x", "C%3A/x.bitm"},
+      {"bitm", "a:b", "a%3Ab.bitm"},
+      {"bitm", "ctl\x01\x1f\x7f", "ctl%01%1F%7F.bitm"},
+      {"bitm", "<>\"|?*%", "%3C%3E%22%7C%3F%2A%25.bitm"},
+      {"bitm", "x.", "x%2E.bitm"},
+      {"bitm", "dir \\y", "dir%20/y.bitm"},
+      {"bitm", "CON", "_CON.bitm"},
+      {"bitm", "aux.txt\\nul.txt\\Com1\\lpt9", "_aux.txt/_nul.txt/_Com1/_lpt9.bitm"},
+      {"bitm", "COM0\\LPT10\\console", "COM0/LPT10/console.bitm"},
+      {"sky ", "sky\\clear", "sky/clear.sky"},
+      {"    ", "noext", "noext"},
+      {"a/b:", "weird", "weird.a%2Fb%3A"},
+      {"ab. ", "dotted", "dotted.ab%2E"},
+      {std::string("ab\0 ", 4), "zero", "zero.ab%00"},
+      {"bitm", "", "_unnamed/N.bitm"},
+      {"bitm", "\\..\\.\\", "_unnamed/N.bitm"},
+      {"bitm", "Case\\a", "Case/a.bitm"},
+      {"bitm", "case\\b", "Case/b.bitm"},
+      {"bitm", "CASE\\A", "Case/A~N.bitm"},
+      {"scnr", "levels\\test\\sample\\sample", "levels/test/sample/sample~N.scnr"},
+      {"    ", "tree", "tree"},
+      {"bitm", "tree\\leaf", "tree~N/leaf.bitm"},
+      {"    ", "Levels", "Levels~N"},
+      {"bitm", a300, std::string(250, 'a') + ".bitm"},
+      {"bitm", a300 + "\\f", std::string(255, 'a') + "/f.bitm"},
+      {"bitm", e200, e200.substr(0, 250) + ".bitm"},
+      {"bitm", std::string(249, 'b') + ".b" + a300, std::string(249, 'b') + ".bitm"},
+  };
+  testing::MapBuilder builder;
+  for (const Case& c : kCases) builder.AddTag({c.Class, 1, 0, c.Name});
+  std::vector<cli::ExtractPath> paths = cli::ExtractPaths(MapOf(builder.Build()).Objects);
+  ASSERT_EQ(paths.size(), kCases.size());
+  for (std::size_t i = 0; i < kCases.size(); ++i) {
+    SCOPED_TRACE(kCases[i].Name.substr(0, 40));
+    std::string expected = kCases[i].Path;
+    for (const char* placeholder : {"~N", "_unnamed/N"}) {
+      std::string text = placeholder;
+      if (std::size_t at = expected.find(text); at != std::string::npos) {
+        expected.replace(at + text.size() - 1, 1, std::to_string(i));
+      }
+    }
+    EXPECT_EQ(paths[i].Joined(), expected);
+    for (const std::string& component : paths[i].Folders) EXPECT_LE(component.size(), 255u);
+    EXPECT_LE(paths[i].File.size(), 255u);
+  }
+}
+
+// A map whose tags hold distinct bytes, so that every extracted file can be compared with its
+// slice of the map.
+struct DataMap {
+  testing::BuiltMap Built;
+  std::vector<testing::Bytes> Data;
+};
+
+DataMap MakeDataMap(const std::vector<testing::TagSpec>& tags) {
+  testing::MapBuilder builder;
+  for (const testing::TagSpec& tag : tags) builder.AddTag(tag);
+  DataMap map{builder.Build(), {}};
+  map.Built.FileBytes.resize(static_cast<std::size_t>(map.Built.FileSize));
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    auto at = static_cast<std::size_t>(static_cast<std::uint32_t>(map.Built.TagOffsets[i]) -
+                                       static_cast<std::uint32_t>(map.Built.SecondaryMagic));
+    testing::Bytes data(static_cast<std::size_t>(std::max(tags[i].Size, 0)));
+    for (std::size_t k = 0; k < data.size(); ++k) {
+      data[k] = static_cast<std::uint8_t>(k * 7 + i * 13 + 1);
+    }
+    std::copy(data.begin(), data.end(), map.Built.FileBytes.begin() + static_cast<long>(at));
+    map.Data.push_back(std::move(data));
+  }
+  return map;
+}
+
+// Every regular file and link under `root`, with its content (a link: its target).
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string path = entry.path().lexically_relative(root).generic_string();
+    if (entry.is_symlink()) {
+      files[path] = "-> " + fs::read_symlink(entry.path()).generic_string();
+    } else if (entry.is_regular_file()) {
+      testing::Bytes bytes = testing::ReadFile(entry.path().string());
+      files[path] = std::string(bytes.begin(), bytes.end());
+    } else {
+      files[path + "/"] = "";
+    }
+  }
+  return files;
+}
+
+class ExtractToolTest : public ::testing::Test {
+ protected:
+  ExtractToolTest()
+      : map_(MakeDataMap({{"scnr", 1, 3000, "levels\\a\\b"},
+                          {"bitm", 2, 70000, "..\\..\\outside\\evil"},
+                          {"bitm", 3, 0, "empty"},
+                          {"snd!", 4, 100, "C:\\x"},
+                          {"bitm", 5, 1 << 20, "levels\\big"},
+                          {"ustr", 6, 10, ""}})),
+        mapPath_(dir_.File("hostile.map")),
+        out_(dir_.File("out")) {
+    testing::WriteFile(mapPath_, map_.Built.FileBytes);
+    fs::create_directories(dir_.File("outside"));
+    testing::WriteFile(dir_.File("outside/evil.bitm"), {'k', 'e', 'e', 'p'});
+  }
+
+  ProcessResult Extract(std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"extract", mapPath_, "-o", out_, "--format", "json"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunQuorvel(args);
+  }
+
+  std::string Written(const std::string& relative) {
+    testing::Bytes bytes = testing::ReadFile(out_ + "/" + relative);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  std::string DataOf(std::size_t tag) {
+    return std::string(map_.Data[tag].begin(), map_.Data[tag].end());
+  }
+
+  testing::TempDir dir_;
+  DataMap map_;
+  std::string mapPath_;
+  std::string out_;
+};
+
+TEST_F(ExtractToolTest, WritesEveryTagsBytesInsideTheFolderOnly) {
+  auto outside = Snapshot(dir_.Path());
+  ProcessResult result = Extract();
+  ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+  EXPECT_THAT(result.Err, IsEmpty());  // no summary when stderr is not a terminal
+  const std::vector<std::string> kPaths = {"levels/a/b.scnr", "outside/evil.bitm",
+                                           "empty.bitm",      "C%3A/x.snd!",
+                                           "levels/big.bitm", "_unnamed/5.ustr"};
+  for (std::size_t i = 0; i < kPaths.size(); ++i) {
+    SCOPED_TRACE(kPaths[i]);
+    EXPECT_TRUE(Written(kPaths[i]) == DataOf(i));
+    EXPECT_THAT(result.Out, HasSubstr("\"Path\":\"" + kPaths[i] +
+                                      "\",\"Size\":" + std::to_string(map_.Data[i].size()) + "}"));
+  }
+  EXPECT_THAT(result.Out, HasSubstr(R"({"Number":5,"Class":"ustr","Name":null,"Path")"));
+  // Nothing changed outside the folder; inside it, only the files the manifest names.
+  auto after = Snapshot(dir_.Path());
+  for (const auto& [path, content] : outside) EXPECT_EQ(after.at(path), content) << path;
+  std::size_t files = 0;
+  for (const auto& [path, content] : after) {
+    if (path.rfind("out/", 0) == 0 && path.back() != '/') ++files;
+    EXPECT_TRUE(outside.count(path) > 0 || path.rfind("out", 0) == 0) << path;
+  }
+  EXPECT_EQ(files, kPaths.size());
+}
+
+TEST_F(ExtractToolTest, ExistingFilesAreKeptUnlessForced) {
+  fs::create_directories(out_ + "/levels/a");
+  testing::WriteFile(out_ + "/levels/a/b.scnr", {'o', 'l', 'd'});
+  ProcessResult result = Extract({"--class", "scnr", "--class", "snd!"});
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_THAT(result.Err, HasSubstr("tag 0 (levels\\a\\b): " + out_ +
+                                    "/levels/a/b.scnr: exists; not replaced"));
+  EXPECT_EQ(Written("levels/a/b.scnr"), "old");
+  EXPECT_TRUE(Written("C%3A/x.snd!") == DataOf(3));
+
+  result = Extract({"--class", "scnr", "--force"});
+  EXPECT_EQ(result.ExitStatus, 0) << result.Err;
+  EXPECT_TRUE(Written("levels/a/b.scnr") == DataOf(0));
+}
+
+#ifndef _WIN32  // making symbolic links on Windows needs a privilege tests do not have
+TEST_F(ExtractToolTest, LinksInsideTheFolderAreNeverFollowed) {
+  auto outside = Snapshot(dir_.File("outside"));
+  fs::create_directories(out_);
+  // A folder of the map's names is a link to outside; so is a file's destination.
+  fs::create_directory_symlink(dir_.File("outside"), out_ + "/levels");
+  fs::create_symlink(dir_.File("outside/evil.bitm"), out_ + "/empty.bitm");
+  ProcessResult result = Extract();
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_THAT(result.Err, HasSubstr(out_ + "/levels: is a symbolic link; not followed"));
+  EXPECT_THAT(result.Err, HasSubstr(out_ + "/empty.bitm: exists; not replaced"));
+  EXPECT_EQ(Snapshot(dir_.File("outside")), outside);
+  EXPECT_TRUE(Written("C%3A/x.snd!") == DataOf(3));
+
+  // --force replaces the link itself with the file, never writing through it.
+  result = Extract({"--force", "--class", "bitm", "--name", "empty"});
+  EXPECT_EQ(result.ExitStatus, 0) << result.Err;
+  EXPECT_FALSE(fs::is_symlink(out_ + "/empty.bitm"));
+  EXPECT_EQ(Snapshot(dir_.File("outside")), outside);
+
+  // The folder the user names may itself be a link.
+  std::string named = dir_.File("named");
+  fs::create_directory_symlink(dir_.File("outside"), named);
+  result = RunQuorvel({"extract", mapPath_, "-o", named, "--id", "4"});
+  EXPECT_EQ(result.ExitStatus, 0) << result.Err;
+  EXPECT_TRUE(fs::exists(dir_.File("outside/C%3A/x.snd!")));
+}
+#endif
+
+TEST_F(ExtractToolTest, DataOutsideTheFileIsReportedAndTheRestWritten) {
+  // Tag 3's size is patched to run past the end, tag 2's to be negative.
+  testing::PutInt32(map_.Built.FileBytes, static_cast<std::size_t>(map_.Built.TagsOffset) + 60,
+                    0x7FFFFFF0);
+  testing::PutInt32(map_.Built.FileBytes, static_cast<std::size_t>(map_.Built.TagsOffset) + 44, -1);
+  testing::WriteFile(mapPath_, map_.Built.FileBytes);
+  std::string length = std::to_string(map_.Built.FileBytes.size());
+  ProcessResult result = Extract();
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_THAT(result.Err, HasSubstr("quorvel: " + mapPath_ + ": tag 3 (C:\\x): data at 0x"));
+  EXPECT_THAT(result.Err,
+              HasSubstr(", 2147483632 bytes, is not within the file (" + length + " bytes)"));
+  EXPECT_THAT(result.Err, HasSubstr("tag 2 (empty): data at 0x"));
+  EXPECT_FALSE(fs::exists(out_ + "/C%3A/x.snd!"));
+  EXPECT_TRUE(Written("levels/big.bitm") == DataOf(4));
+
+  result = RunQuorvel({"extract", mapPath_, "-o", "-", "--id", "4"});
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_THAT(result.Out, IsEmpty());
+}
+
+TEST_F(ExtractToolTest, OneTagToStandardOutput) {
+  ProcessResult result = RunQuorvel({"extract", mapPath_, "-o", "-", "--name", "levels\\big"});
+  EXPECT_EQ(result.ExitStatus, 0) << result.Err;
+  EXPECT_TRUE(result.Out == DataOf(4));
+  for (const std::vector<std::string>& filter :
+       std::vector<std::vector<std::string>>{{"--class", "bitm"}, {"--id", "99"}}) {
+    std::vector<std::string> args{"extract", mapPath_, "-o", "-"};
+    args.insert(args.end(), filter.begin(), filter.end());
+    result = RunQuorvel(args);
+    EXPECT_EQ(result.ExitStatus, 2);
+    EXPECT_THAT(result.Out, IsEmpty());
+  }
+}
+
+TEST_F(ExtractToolTest, AFolderThatCannotBeMadeFailsCleanly) {
+  testing::WriteFile(dir_.File("plain"), {'x'});
+  ProcessResult result = RunQuorvel({"extract", mapPath_, "-o", dir_.File("plain/sub")});
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_THAT(result.Err, HasSubstr("plain/sub: cannot make the folder"));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"extract", mapPath_}, {"extract", mapPath_, mapPath_, "-o", out_}}) {
+    EXPECT_EQ(RunQuorvel(args).ExitStatus, 2);
+  }
+  EXPECT_FALSE(fs::exists(out_));
+}
+
+#ifndef _WIN32
+TEST_F(ExtractToolTest, AFailedWriteLeavesNoPartOfTheFile) {
+  // A file-size limit of 64 KiB with SIGXFSZ ignored: writes past it fail with EFBIG, as on a
+  // full disk.
+  ProcessResult result = testing::RunShell("ulimit -f 64; trap '' XFSZ; \"$QUORVEL\" extract '" +
+                                           mapPath_ + "' -o '" + out_ + "'");
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_THAT(result.Err, HasSubstr("tag 1 (..\\..\\outside\\evil): " + out_ +
+                                    "/outside/evil.bitm: cannot write: File too large"));
+  EXPECT_THAT(result.Err, HasSubstr("tag 4 (levels\\big): "));
+  EXPECT_TRUE(Written("levels/a/b.scnr") == DataOf(0));
+  EXPECT_TRUE(Written("_unnamed/5.ustr") == DataOf(5));
+  for (const auto& [path, content] : Snapshot(out_)) {
+    EXPECT_EQ(path.find(".quorvel-"), std::string::npos) << path;
+    EXPECT_NE(path, "levels/big.bitm");
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace Quorvel
