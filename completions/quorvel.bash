@@ -1,5 +1,5 @@
 # Bash completion for quorvel: commands, their options, --format values per command, files for
-# MAP and --files-from. Uses only bash's own builtins, so it works without the bash-completion
+# MAP and --files-from, folders for -o. Uses only bash's own builtins, so it works without the bash-completion
 # package's helpers.
 _quorvel() {
   local cur=${COMP_WORDS[COMP_CWORD]}
@@ -7,7 +7,7 @@ _quorvel() {
   local command="" i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      info | tags | dump)
+      info | tags | dump | extract)
         command=${COMP_WORDS[i]}
         break
         ;;
@@ -15,7 +15,7 @@ _quorvel() {
   done
   COMPREPLY=()
   if [[ -z $command ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "info tags dump --help --version" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "info tags dump extract --help --version" -- "$cur")
     return
   fi
   case $prev in
@@ -30,12 +30,18 @@ _quorvel() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
+    -o | --output)
+      compopt -o filenames
+      mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+      return
+      ;;
     -j | --jobs | --class | --name | --id)
       return # a value of the user's own
       ;;
   esac
   if [[ $cur == -* ]]; then
     local options="--help --format --jobs --files-from --null"
+    [[ $command == extract ]] && options="--help --format --output --force"
     [[ $command != info ]] && options+=" --class --name --id"
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return

@@ -44,8 +44,12 @@ TEST(ManPageTest, NamesEveryOptionAndCommandOfTheHelp) {
   std::string page = std::regex_replace(ReadText(QUORVEL_MAN_PAGE), std::regex(R"(\\-)"), "-");
   ASSERT_FALSE(page.empty());
   std::set<std::string> seen;
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--help"}, {"info", "--help"}, {"tags", "--help"}, {"dump", "--help"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"info", "--help"},
+                                             {"tags", "--help"},
+                                             {"dump", "--help"},
+                                             {"extract", "--help"}}) {
     testing::ProcessResult result = RunQuorvel(args);
     ASSERT_EQ(result.ExitStatus, 0);
     for (const std::string& option : OptionsListedBy(result.Out)) {
@@ -54,7 +58,8 @@ TEST(ManPageTest, NamesEveryOptionAndCommandOfTheHelp) {
     }
   }
   EXPECT_GE(seen.count("--files-from") + seen.count("--jobs") + seen.count("--class"), 3u);
-  for (const char* command : {".B info", ".B tags", ".B dump", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
+  for (const char* command :
+       {".B info", ".B tags", ".B dump", ".B extract", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
     EXPECT_NE(page.find(command), std::string::npos) << command;
   }
 }
@@ -78,7 +83,8 @@ std::vector<std::string> Completions(const std::string& words, const std::string
 TEST(BashCompletionTest, OffersCommandsOptionsAndFormats) {
   EXPECT_THAT(Completions("quorvel ta"), ElementsAre("tags"));
   EXPECT_THAT(Completions("quorvel ''"),
-              ElementsAre("--help", "--version", "dump", "info", "tags"));
+              ElementsAre("--help", "--version", "dump", "extract", "info", "tags"));
+  EXPECT_THAT(Completions("quorvel extract x.map --f"), ElementsAre("--force", "--format"));
   EXPECT_THAT(Completions("quorvel tags --for"), ElementsAre("--format"));
   EXPECT_THAT(Completions("quorvel tags --format ''"), ElementsAre("csv", "json", "text"));
   EXPECT_THAT(Completions("quorvel info --format ''"), ElementsAre("json", "text"));
@@ -95,6 +101,8 @@ TEST(BashCompletionTest, OffersFilesForMapsAndLists) {
   EXPECT_THAT(Completions("quorvel info --files-from li", dir), ElementsAre("list.txt"));
   EXPECT_THAT(Completions("quorvel dump --class bitm ''", dir),
               ElementsAre("level one.map", "list.txt"));
+  testing::RunShell("mkdir -p '" + dir + "/out folder'");
+  EXPECT_THAT(Completions("quorvel extract x.map -o ''", dir), ElementsAre("out folder"));
 }
 #endif
 
