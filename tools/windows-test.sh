@@ -42,3 +42,15 @@ status=0
 "$wine" "$windows" info missing.map > /dev/null 2> windows.err || status=$?
 [[ $status -eq 1 && ! -e missing.map ]] || { echo "missing map: exit $status"; exit 1; }
 echo "quorvel info missing.map: exit 1, nothing created"
+
+# extract makes the same tree on both, and refuses the same files on a second run.
+rm -rf native-tree windows-tree
+"$native" extract sample.map -o native-tree --format json > native.out
+"$wine" "$windows" extract sample.map -o windows-tree --format json > windows.out
+cmp -s native.out windows.out || { echo "extract: manifests differ"; diff native.out windows.out; exit 1; }
+diff -r native-tree windows-tree || { echo "extract: the trees differ"; exit 1; }
+status=0
+"$wine" "$windows" extract sample.map -o windows-tree 2> windows.err || status=$?
+refused=$(grep -c 'exists; not replaced' windows.err || true)
+[[ $status -eq 1 && $refused -eq 7 ]] || { echo "extract again: exit $status, $refused refused"; exit 1; }
+echo "quorvel extract sample.map: same tree on Windows, existing files refused"
