@@ -20,7 +20,8 @@ constexpr const char* kToolVersion = QUORVEL_TOOL_VERSION;
 
 constexpr const char* kUsage =
     "usage: quorvel {info|tags|dump} [OPTIONS] MAP... [--files-from LIST [--null]]\n"
-    "       quorvel extract MAP -o DIR [--force] [OPTIONS]";
+    "       quorvel extract MAP -o DIR [--force] [OPTIONS]\n"
+    "       quorvel {layout|check} [OPTIONS] MAP...";
 
 struct Command {
   const char* Name;
@@ -51,6 +52,17 @@ const Command kCommands[] = {
      Action::Extract,
      {false, true},
      {"text", "json"}},
+    {"layout",
+     "Where each region of the file lies (header, index header, tag table, names, meta, each "
+     "tag's data), the gaps and the overlaps",
+     Action::Layout,
+     {false, false},
+     {"text", "json", "svg"}},
+    {"check",
+     "Whether the map is consistent: every finding, with a check name, a severity and an offset",
+     Action::Check,
+     {false, false},
+     {"text", "json"}},
 };
 
 int UsageError(const std::string& message) {
@@ -61,6 +73,7 @@ int UsageError(const std::string& message) {
 Format FormatNamed(const std::string& name) {
   if (name == "json") return Format::Json;
   if (name == "csv") return Format::Csv;
+  if (name == "svg") return Format::Svg;
   return Format::Text;
 }
 
@@ -102,7 +115,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
                                 ->type_name("LIST"));
       sub->add_flag("-0,--null", nulSeparated,
                     "Paths in --files-from are ended by NUL bytes (find -print0), not newlines");
-    } else {
+    } else if (command.Act == Action::Check) {
+      sub->add_flag("--strict", options.Strict, "A warning fails the map too (exit status 1)");
+    } else if (command.Act == Action::Extract) {
       sub->add_option("-o,--output", options.OutputFolder,
                       "The folder to write into, made when missing ('-': the one selected tag's "
                       "bytes to standard output)")
@@ -166,6 +181,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
       options.Act = command->Act;
       options.Shown = command->Shown;
     }
+  }
+  if (options.Act == Action::Layout && FormatNamed(format) == Format::Svg &&
+      options.Paths.size() > 1) {
+    return UsageError("layout --format svg draws one map; " + std::to_string(options.Paths.size()) +
+                      " given");
   }
   if (options.Act == Action::Extract && options.Paths.size() != 1) {
     return UsageError("extract reads one map; " + std::to_string(options.Paths.size()) + " given");

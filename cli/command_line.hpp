@@ -14,6 +14,8 @@ namespace cli {
 enum class Action {
   Show,     // info, tags, dump
   Extract,  // extract
+  Layout,   // layout
+  Check,    // check
 };
 
 struct Options {
@@ -25,6 +27,7 @@ struct Options {
   int Jobs = 1;                    // maps read at once, at least 1
   std::string OutputFolder;        // extract: where to, or "-" for standard output
   bool Force = false;              // extract: replace existing files
+  bool Strict = false;             // check: a warning fails the map too
 };
 
 // Parses the command line into `options`. Returns the exit status when the tool is done

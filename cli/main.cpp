@@ -15,6 +15,7 @@
 
 #include "cli/command_line.hpp"
 #include "cli/extract.hpp"
+#include "cli/inspect.hpp"
 #include "cli/read_maps.hpp"
 
 int main(int argc, char** argv) {
@@ -39,6 +40,15 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = Quorvel::cli::ParseCommandLine(argc, argv, options)) {
     return *status;
   }
-  if (options.Act == Quorvel::cli::Action::Extract) return Quorvel::cli::Extract(options);
+  switch (options.Act) {
+    case Quorvel::cli::Action::Extract:
+      return Quorvel::cli::Extract(options);
+    case Quorvel::cli::Action::Layout:
+      return Quorvel::cli::ShowLayouts(options);
+    case Quorvel::cli::Action::Check:
+      return Quorvel::cli::CheckMaps(options);
+    case Quorvel::cli::Action::Show:
+      break;
+  }
   return Quorvel::cli::ReadMaps(options, /*standard output=*/1);
 }

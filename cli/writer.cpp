@@ -10,6 +10,7 @@ std::unique_ptr<Writer> MakeWriter(Output& out, Format format, Sections sections
     case Format::Csv:
       return MakeCsvWriter(out);
     case Format::Text:
+    case Format::Svg:  // not a format of these commands
       break;
   }
   return MakeTextWriter(out, sections);
@@ -22,6 +23,7 @@ Framing FramingOf(Format format) {
     case Format::Csv:
       return {CsvHeader(), ""};
     case Format::Text:
+    case Format::Svg:
       break;
   }
   return {"", "\n"};

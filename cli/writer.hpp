@@ -12,7 +12,7 @@
 namespace Quorvel {
 namespace cli {
 
-enum class Format { Text, Json, Csv };
+enum class Format { Text, Json, Csv, Svg };
 
 // What a command shows of each map.
 struct Sections {

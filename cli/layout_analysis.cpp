@@ -1,0 +1,73 @@
+#include "cli/layout_analysis.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+namespace Quorvel {
+namespace cli {
+
+namespace {
+
+void AddOverlap(std::vector<Overlap>& overlaps, const Region& a, const Region& b) {
+  std::int64_t start = std::max(a.Start, b.Start);
+  std::int64_t end = std::min(a.End(), b.End());
+  if (a.Length > 0 && b.Length > 0 && end > start) {
+    bool aFirst = RegionOrder(a, b);
+    overlaps.push_back({start, end - start, aFirst ? a : b, aFirst ? b : a});
+  }
+}
+
+}  // namespace
+
+bool RegionOrder(const Region& a, const Region& b) {
+  return std::make_tuple(a.Start, static_cast<int>(a.Kind), a.Number) <
+         std::make_tuple(b.Start, static_cast<int>(b.Kind), b.Number);
+}
+
+std::string RegionName(const Region& region) {
+  if (region.Kind == RegionKind::Tag) return "tag " + std::to_string(region.Number);
+  return KindName(region.Kind);
+}
+
+LayoutAnalysis Analyse(const MapLayout& layout) {
+  LayoutAnalysis analysis;
+  analysis.Regions = layout.Structure;
+  analysis.Regions.insert(analysis.Regions.end(), layout.Tags.begin(), layout.Tags.end());
+  std::sort(analysis.Regions.begin(), analysis.Regions.end(), RegionOrder);
+
+  std::int64_t covered = 0;
+  for (const Region& region : analysis.Regions) {
+    std::int64_t start = std::max<std::int64_t>(region.Start, 0);
+    std::int64_t end = std::min(region.End(), layout.FileLength);
+    if (end <= start) continue;
+    if (start > covered) analysis.Gaps.push_back({covered, start - covered});
+    covered = std::max(covered, end);
+  }
+  if (covered < layout.FileLength) analysis.Gaps.push_back({covered, layout.FileLength - covered});
+
+  // Header, index-header, tag-table and names, each pair.
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t j = i + 1; j < 4; ++j) {
+      AddOverlap(analysis.Overlaps, layout.Structure[i], layout.Structure[j]);
+    }
+  }
+  const Region* reach = nullptr;
+  for (const Region& region : analysis.Regions) {
+    if (region.Kind != RegionKind::Tag) continue;
+    if (reach != nullptr && region.Start < reach->End())
+      AddOverlap(analysis.Overlaps, *reach, region);
+    if (reach == nullptr || region.End() > reach->End()) reach = &region;
+  }
+  std::sort(analysis.Overlaps.begin(), analysis.Overlaps.end(),
+            [](const Overlap& a, const Overlap& b) {
+              if (a.Start != b.Start) return a.Start < b.Start;
+              if (RegionOrder(a.First, b.First) || RegionOrder(b.First, a.First)) {
+                return RegionOrder(a.First, b.First);
+              }
+              return RegionOrder(a.Second, b.Second);
+            });
+  return analysis;
+}
+
+}  // namespace cli
+}  // namespace Quorvel

@@ -1,0 +1,173 @@
+#include "cli/map_check.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <unordered_map>
+
+#include "cli/text_escape.hpp"
+
+namespace Quorvel {
+namespace cli {
+
+namespace {
+
+constexpr std::int64_t kFileCountOffset = 704;
+
+std::string Hex(std::int64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, value < 0 ? "-0x%llX" : "0x%llX",
+                static_cast<unsigned long long>(value < 0 ? -value : value));
+  return text;
+}
+
+class Checker {
+ public:
+  Checker(const MapLayout& layout, const LayoutAnalysis& analysis)
+      : layout_(layout), analysis_(analysis), map_(layout.Contents) {}
+
+  std::vector<Finding> Run() {
+    Sizes();
+    Regions();
+    Structure();
+    Tags();
+    Duplicates();
+    Texts();
+    std::stable_sort(findings_.begin(), findings_.end(),
+                     [](const Finding& a, const Finding& b) { return a.Offset < b.Offset; });
+    return std::move(findings_);
+  }
+
+ private:
+  void Add(const char* check, Severity level, std::int64_t offset, std::string message) {
+    findings_.push_back({check, level, offset, std::move(message)});
+  }
+
+  std::string Tag(std::size_t i) const {
+    const std::string& name = map_.Objects.Name[i];
+    return "tag " + std::to_string(i) + " (" + (name.empty() ? "no name" : VisibleText(name)) + ")";
+  }
+
+  std::string Named(const Region& region) const {
+    return region.Kind == RegionKind::Tag ? Tag(region.Number) + "'s data"
+                                          : std::string("the ") + KindName(region.Kind);
+  }
+
+  void Sizes() {
+    std::int64_t length = layout_.FileLength;
+    std::int64_t fileSize = map_.Header.FileSize;
+    if (length < fileSize) {
+      Add("cut", Severity::Error, length,
+          "the file is " + std::to_string(length) +
+              " bytes, shorter than the header's FileSize of " + std::to_string(fileSize));
+    } else if (length > fileSize) {
+      Add("longer", Severity::Warning, fileSize,
+          "the file is " + std::to_string(length) +
+              " bytes, longer than the header's FileSize of " + std::to_string(fileSize));
+    }
+  }
+
+  void Regions() {
+    for (const Region& region : analysis_.Regions) {
+      if (region.Length <= 0) continue;
+      if (region.Start >= 0 && region.End() <= layout_.FileLength) continue;
+      Add("past-end", Severity::Error, region.Start,
+          Named(region) + " at " + Hex(region.Start) + ", " + std::to_string(region.Length) +
+              " bytes, " +
+              (region.Start < 0 ? "starts before the file" : "runs past the end of the file") +
+              " (" + std::to_string(layout_.FileLength) + " bytes)");
+    }
+  }
+
+  void Structure() {
+    const Region& names = layout_.Structure[3];
+    std::int64_t tableEnd = std::int64_t{map_.Header.FileTableOffset} + map_.Header.FileTableSize;
+    if (names.End() > tableEnd) {
+      Add("names-past-table", Severity::Error, tableEnd,
+          "the names end at " + Hex(names.End()) + ", past the end of the name table at " +
+              Hex(tableEnd) + " (FileTableOffset + FileTableSize)");
+    }
+    if (map_.Header.FileCount != map_.Index.MetaCount) {
+      Add("count-mismatch", Severity::Warning, kFileCountOffset,
+          "FileCount is " + std::to_string(map_.Header.FileCount) + " but MetaCount is " +
+              std::to_string(map_.Index.MetaCount) + ": the name table holds one name per tag");
+    }
+    for (const Overlap& overlap : analysis_.Overlaps) {
+      bool tags = overlap.First.Kind == RegionKind::Tag;
+      Add(tags ? "data-overlap" : "regions-overlap", tags ? Severity::Warning : Severity::Error,
+          overlap.Start,
+          Named(overlap.First) + " and " + Named(overlap.Second) + " share " +
+              std::to_string(overlap.Length) + " bytes from " + Hex(overlap.Start));
+    }
+  }
+
+  void Tags() {
+    const Region& meta = layout_.Structure[4];
+    for (std::size_t i = 0; i < map_.Objects.Size.size(); ++i) {
+      if (map_.Objects.Size[i] < 0) {
+        Add("negative-size", Severity::Error, layout_.EntryOffsets[i],
+            Tag(i) + " has a negative size, " + std::to_string(map_.Objects.Size[i]));
+      }
+    }
+    for (const Region& tag : layout_.Tags) {
+      if (tag.Start >= meta.Start && tag.End() <= meta.End()) continue;
+      Add("outside-meta", Severity::Warning, tag.Start,
+          Named(tag) + " at " + Hex(tag.Start) + ", " + std::to_string(tag.Length) +
+              " bytes, lies outside the meta region [" + Hex(meta.Start) + ", " + Hex(meta.End()) +
+              ")");
+    }
+  }
+
+  void Duplicates() {
+    const MapObjectInfo& o = map_.Objects;
+    std::unordered_map<std::int32_t, std::size_t> byIdentifier;
+    byIdentifier.reserve(o.Identifier.size());
+    // Class and name as a pair: a class code may hold a NUL, so no joined string would do.
+    struct PairHash {
+      std::size_t operator()(const std::pair<std::string_view, std::string_view>& p) const {
+        return std::hash<std::string_view>()(p.first) * 31 +
+               std::hash<std::string_view>()(p.second);
+      }
+    };
+    std::unordered_map<std::pair<std::string_view, std::string_view>, std::size_t, PairHash> byName;
+    byName.reserve(o.Name.size());
+    for (std::size_t i = 0; i < o.Identifier.size(); ++i) {
+      auto [id, newId] = byIdentifier.emplace(o.Identifier[i], i);
+      if (!newId) {
+        Add("duplicate-id", Severity::Warning, layout_.EntryOffsets[i],
+            Tag(i) + " has the identifier " + Hex(static_cast<std::uint32_t>(o.Identifier[i])) +
+                " of " + Tag(id->second));
+      }
+      if (o.Name[i].empty()) continue;
+      auto [name, newName] = byName.emplace(
+          std::make_pair(std::string_view(o.Class[i]), std::string_view(o.Name[i])), i);
+      if (!newName) {
+        Add("duplicate-name", Severity::Warning, layout_.EntryOffsets[i],
+            Tag(i) + " has the class " + VisibleText(o.Class[i]) + " and the name of " +
+                Tag(name->second));
+      }
+    }
+  }
+
+  void Texts() {
+    for (const BadText& bad : layout_.BadTexts) {
+      Add("bad-text", Severity::Warning, bad.Offset,
+          Tag(bad.Number) + ": its " + (bad.InName ? "name" : "class code") + " holds " +
+              (bad.IllFormed ? "bytes that are not well-formed UTF-8" : "a control character"));
+    }
+  }
+
+  const MapLayout& layout_;
+  const LayoutAnalysis& analysis_;
+  const Map& map_;
+  std::vector<Finding> findings_;
+};
+
+}  // namespace
+
+std::vector<Finding> CheckMap(const MapLayout& layout, const LayoutAnalysis& analysis) {
+  return Checker(layout, analysis).Run();
+}
+
+}  // namespace cli
+}  // namespace Quorvel

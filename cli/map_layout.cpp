@@ -1,0 +1,168 @@
+#include "cli/map_layout.hpp"
+
+#include <algorithm>
+
+#include "quorvel/io/internal/utf8.hpp"
+
+namespace Quorvel {
+namespace cli {
+
+namespace {
+
+constexpr std::int64_t kHeaderBytes = 724;
+constexpr std::int64_t kIndexHeaderBytes = 28;
+constexpr std::int64_t kEntryBytes = 16;
+constexpr std::size_t kClassChars = 4;
+
+bool IsControl(char32_t c) { return (c >= 0x01 && c <= 0x1F) || c == 0x7F; }
+
+// What is wrong with bytes[0, size) as text: nothing, ill-formed UTF-8, or a control character.
+enum class TextFault { None, IllFormed, Control };
+TextFault Check(const std::uint8_t* bytes, std::size_t size) {
+  TextFault fault = TextFault::None;
+  for (std::size_t i = 0; i < size;) {
+    internal::DecodedChar decoded = internal::DecodeUtf8(bytes + i, size - i);
+    // A U+FFFD that is not the three bytes EF BF BD stands for ill-formed bytes.
+    bool wellFormedReplacement = decoded.Length == 3 && bytes[i] == 0xEF;
+    if (decoded.Value == internal::kReplacementCharacter && !wellFormedReplacement) {
+      return TextFault::IllFormed;
+    }
+    if (IsControl(decoded.Value)) fault = TextFault::Control;
+    i += decoded.Length;
+  }
+  return fault;
+}
+
+bool AllAsciiCodes(const MapObjectInfo& objects) {
+  for (const std::string& code : objects.Class) {
+    if (code.size() != kClassChars) return false;
+    for (char c : code) {
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+  }
+  return true;
+}
+
+// The entries again, through the reader, for where each starts and its class code's bytes.
+std::int64_t ReadEntries(BinaryReader& br, const MapObjectInfo& objects, std::int32_t tagsOffset,
+                         MapLayout& layout) {
+  Stream& stream = br.BaseStream();
+  std::size_t count = objects.Class.size();
+  layout.EntryOffsets.reserve(count);
+  if (AllAsciiCodes(objects)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::int64_t entry = tagsOffset + kEntryBytes * static_cast<std::int64_t>(i);
+      layout.EntryOffsets.push_back(entry);
+      for (char c : objects.Class[i]) {
+        if (IsControl(static_cast<unsigned char>(c))) {
+          layout.BadTexts.push_back({i, false, entry, false});
+          break;
+        }
+      }
+    }
+    return tagsOffset + kEntryBytes * static_cast<std::int64_t>(count);
+  }
+  stream.SetPosition(tagsOffset);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::int64_t entry = stream.Position();
+    layout.EntryOffsets.push_back(entry);
+    char32_t code[kClassChars];
+    br.ReadChars(code, kClassChars);
+    std::int64_t codeEnd = stream.Position();
+    auto codeBytes = static_cast<std::size_t>(codeEnd - entry);
+    std::vector<std::uint8_t> raw(codeBytes);
+    stream.SetPosition(entry);
+    stream.Read(raw.data(), codeBytes);
+    if (TextFault fault = Check(raw.data(), raw.size()); fault != TextFault::None) {
+      layout.BadTexts.push_back({i, false, entry, fault == TextFault::IllFormed});
+    }
+    stream.SetPosition(codeEnd + 12);
+  }
+  return stream.Position();
+}
+
+// The names' own bytes, a block at a time: where each name starts, and what is wrong with it.
+void ScanNames(Stream& stream, std::int32_t fileTableOffset, std::int64_t namesEnd,
+               std::size_t count, MapLayout& layout) {
+  stream.SetPosition(fileTableOffset);
+  std::vector<std::uint8_t> name;
+  std::int64_t nameStart = fileTableOffset;
+  std::size_t number = 0;
+  std::vector<std::uint8_t> block(1 << 16);
+  while (stream.Position() < namesEnd && number < count) {
+    std::int64_t blockStart = stream.Position();
+    auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), namesEnd - blockStart));
+    std::size_t got = stream.Read(block.data(), wanted);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i) {
+      if (block[i] != 0) {
+        name.push_back(block[i]);
+        continue;
+      }
+      if (TextFault fault = Check(name.data(), name.size()); fault != TextFault::None) {
+        layout.BadTexts.push_back({number, true, nameStart, fault == TextFault::IllFormed});
+      }
+      name.clear();
+      ++number;
+      nameStart = blockStart + static_cast<std::int64_t>(i) + 1;
+    }
+  }
+}
+
+}  // namespace
+
+const char* KindName(RegionKind kind) {
+  switch (kind) {
+    case RegionKind::Header:
+      return "header";
+    case RegionKind::IndexHeader:
+      return "index-header";
+    case RegionKind::TagTable:
+      return "tag-table";
+    case RegionKind::Names:
+      return "names";
+    case RegionKind::Meta:
+      return "meta";
+    case RegionKind::Tag:
+      break;
+  }
+  return "tag";
+}
+
+MapLayout ReadLayout(const std::string& path) {
+  FileStream stream(path, FileMode::Open, FileAccess::Read);
+  BinaryReader br(stream);
+  MapLayout layout{Map(path, br), 0, {}, {}, {}, {}};
+  layout.FileLength = stream.Length();
+  const Map& map = layout.Contents;
+  std::int64_t namesEnd = stream.Position();
+  std::size_t count = map.Objects.Name.size();
+
+  std::int64_t tableEnd = count == 0 ? std::int64_t{map.Index.TagsOffset} + 12
+                                     : ReadEntries(br, map.Objects, map.Index.TagsOffset, layout);
+  // With no entries, the reader takes only the word at TagsOffset + 8.
+  std::int64_t tableStart =
+      count == 0 ? std::int64_t{map.Index.TagsOffset} + 8 : map.Index.TagsOffset;
+  ScanNames(stream, map.Header.FileTableOffset, namesEnd, count, layout);
+
+  std::int64_t metaStart = std::int64_t{map.Header.IndexOffset} + map.Header.MetaStart;
+  layout.Structure = {
+      {RegionKind::Header, 0, kHeaderBytes},
+      {RegionKind::IndexHeader, map.Header.IndexOffset, kIndexHeaderBytes},
+      {RegionKind::TagTable, tableStart, tableEnd - tableStart},
+      {RegionKind::Names, map.Header.FileTableOffset, namesEnd - map.Header.FileTableOffset},
+      {RegionKind::Meta, metaStart, std::max<std::int64_t>(map.Header.MetaSize, 0)},
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    std::int32_t size = map.Objects.Size[i];
+    if (size <= 0) continue;
+    auto fileOffset = static_cast<std::int32_t>(static_cast<std::uint32_t>(map.Objects.Offset[i]) -
+                                                static_cast<std::uint32_t>(map.SecondaryMagic));
+    layout.Tags.push_back({RegionKind::Tag, fileOffset, size, i});
+  }
+  return layout;
+}
+
+}  // namespace cli
+}  // namespace Quorvel

@@ -1,0 +1,58 @@
+#ifndef QUORVEL_CLI_MAP_LAYOUT_HPP_
+#define QUORVEL_CLI_MAP_LAYOUT_HPP_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quorvel/map/map.hpp"
+
+namespace Quorvel {
+namespace cli {
+
+// The kinds of region, in the order they sort in at the same offset.
+enum class RegionKind { Header, IndexHeader, TagTable, Names, Meta, Tag };
+const char* KindName(RegionKind kind);
+
+// Bytes [Start, Start + Length) of the file; Start may be negative and the end past the file,
+// for a map that says so.
+struct Region {
+  RegionKind Kind;
+  std::int64_t Start;
+  std::int64_t Length;
+  std::size_t Number = 0;  // the tag's, for a Tag region
+
+  std::int64_t End() const { return Start + Length; }
+};
+
+// A class code or name whose bytes in the file are not well-formed UTF-8, or hold a control
+// character.
+struct BadText {
+  std::size_t Number;
+  bool InName;          // else in the class code
+  std::int64_t Offset;  // of the entry for a class code, of the name for a name
+  bool IllFormed;       // else a control character
+};
+
+// A map's table of contents and where each piece of it lies in the file, as the reader
+// consumes it: the records are read through one reader whose positions give the ends of the
+// tag table and the names, and the entries and names are gone through again where their own
+// bytes matter (entries of non-ASCII class codes, which take more than 16 bytes; the names'
+// UTF-8).
+struct MapLayout {
+  Map Contents;
+  std::int64_t FileLength;
+  std::vector<Region> Structure;  // header, index-header, tag-table, names, meta
+  std::vector<Region> Tags;       // tags with data (Size > 0), in table order
+  std::vector<std::int64_t> EntryOffsets;
+  std::vector<BadText> BadTexts;
+};
+
+// Throws Quorvel::Error when the map cannot be read, as Map does.
+MapLayout ReadLayout(const std::string& path);
+
+}  // namespace cli
+}  // namespace Quorvel
+
+#endif  // QUORVEL_CLI_MAP_LAYOUT_HPP_
