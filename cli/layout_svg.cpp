@@ -303,8 +303,11 @@ class Picture {
            "\" y2=\"" + Number(y) + "\" stroke=\"#ddd\"/>");
       if (x - lastX < 70) continue;
       lastX = x;
+      // The last label ends at the axis' end rather than running off the picture.
+      const char* anchor = offset == scale_.Bounds().back() ? "end" : "middle";
       Line("<text x=\"" + Number(x) + "\" y=\"" + Number(y + 14) +
-           "\" font-size=\"10\" text-anchor=\"middle\" fill=\"#555\">" + Hex(offset) + "</text>");
+           "\" font-size=\"10\" text-anchor=\"" + anchor + "\" fill=\"#555\">" + Hex(offset) +
+           "</text>");
     }
   }
 

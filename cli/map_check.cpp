@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
-#include <unordered_map>
 
 #include "cli/text_escape.hpp"
 
@@ -118,35 +117,63 @@ class Checker {
     }
   }
 
-  void Duplicates() {
-    const MapObjectInfo& o = map_.Objects;
-    std::unordered_map<std::int32_t, std::size_t> byIdentifier;
-    byIdentifier.reserve(o.Identifier.size());
-    // Class and name as a pair: a class code may hold a NUL, so no joined string would do.
-    struct PairHash {
-      std::size_t operator()(const std::pair<std::string_view, std::string_view>& p) const {
-        return std::hash<std::string_view>()(p.first) * 31 +
-               std::hash<std::string_view>()(p.second);
-      }
-    };
-    std::unordered_map<std::pair<std::string_view, std::string_view>, std::size_t, PairHash> byName;
-    byName.reserve(o.Name.size());
-    for (std::size_t i = 0; i < o.Identifier.size(); ++i) {
-      auto [id, newId] = byIdentifier.emplace(o.Identifier[i], i);
-      if (!newId) {
-        Add("duplicate-id", Severity::Warning, layout_.EntryOffsets[i],
-            Tag(i) + " has the identifier " + Hex(static_cast<std::uint32_t>(o.Identifier[i])) +
-                " of " + Tag(id->second));
-      }
-      if (o.Name[i].empty()) continue;
-      auto [name, newName] = byName.emplace(
-          std::make_pair(std::string_view(o.Class[i]), std::string_view(o.Name[i])), i);
-      if (!newName) {
-        Add("duplicate-name", Severity::Warning, layout_.EntryOffsets[i],
-            Tag(i) + " has the class " + VisibleText(o.Class[i]) + " and the name of " +
-                Tag(name->second));
+  // Each tag whose key an earlier tag has, with that earlier tag: one pass through an
+  // open-addressing table of tag numbers, with no allocation per tag.
+  template <typename Hash, typename Equal, typename Found>
+  static void Duplicates(std::size_t count, Hash hash, Equal equal, Found found) {
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    std::vector<std::uint32_t> slots(size, 0);  // tag number + 1; 0 is empty
+    for (std::size_t i = 0; i < count; ++i) {
+      std::size_t h = hash(i);
+      if (h == kSkip) continue;
+      for (std::size_t slot = h & (size - 1);; slot = (slot + 1) & (size - 1)) {
+        if (slots[slot] == 0) {
+          slots[slot] = static_cast<std::uint32_t>(i + 1);
+          break;
+        }
+        if (equal(slots[slot] - 1, i)) {
+          found(slots[slot] - 1, i);
+          break;
+        }
       }
     }
+  }
+  static constexpr std::size_t kSkip = ~std::size_t{0};
+
+  void Duplicates() {
+    const MapObjectInfo& o = map_.Objects;
+    std::size_t count = o.Identifier.size();
+    Duplicates(
+        count,
+        [&](std::size_t i) {
+          return (static_cast<std::size_t>(static_cast<std::uint32_t>(o.Identifier[i])) *
+                  0x9E3779B97F4A7C15ull) >>
+                     7 &
+                 (kSkip >> 1);
+        },
+        [&](std::size_t a, std::size_t b) { return o.Identifier[a] == o.Identifier[b]; },
+        [&](std::size_t first, std::size_t later) {
+          Add("duplicate-id", Severity::Warning, layout_.EntryOffsets[later],
+              Tag(later) + " has the identifier " +
+                  Hex(static_cast<std::uint32_t>(o.Identifier[later])) + " of " + Tag(first));
+        });
+    // Same class and same name; absent names are not compared.
+    std::hash<std::string_view> text;
+    Duplicates(
+        count,
+        [&](std::size_t i) {
+          if (o.Name[i].empty()) return kSkip;
+          return (text(o.Name[i]) * 31 + text(o.Class[i])) & (kSkip >> 1);
+        },
+        [&](std::size_t a, std::size_t b) {
+          return o.Name[a] == o.Name[b] && o.Class[a] == o.Class[b];
+        },
+        [&](std::size_t first, std::size_t later) {
+          Add("duplicate-name", Severity::Warning, layout_.EntryOffsets[later],
+              Tag(later) + " has the class " + VisibleText(o.Class[later]) + " and the name of " +
+                  Tag(first));
+        });
   }
 
   void Texts() {

@@ -1,6 +1,7 @@
 #include "cli/map_layout.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "quorvel/io/internal/utf8.hpp"
 
@@ -19,6 +20,13 @@ bool IsControl(char32_t c) { return (c >= 0x01 && c <= 0x1F) || c == 0x7F; }
 // What is wrong with bytes[0, size) as text: nothing, ill-formed UTF-8, or a control character.
 enum class TextFault { None, IllFormed, Control };
 TextFault Check(const std::uint8_t* bytes, std::size_t size) {
+  // Names are almost always ASCII: then only a control character can be wrong.
+  if (internal::IsAscii(bytes, size)) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (IsControl(bytes[i])) return TextFault::Control;
+    }
+    return TextFault::None;
+  }
   TextFault fault = TextFault::None;
   for (std::size_t i = 0; i < size;) {
     internal::DecodedChar decoded = internal::DecodeUtf8(bytes + i, size - i);
@@ -82,30 +90,44 @@ std::int64_t ReadEntries(BinaryReader& br, const MapObjectInfo& objects, std::in
 }
 
 // The names' own bytes, a block at a time: where each name starts, and what is wrong with it.
+// A name is checked where it lies in the block; only one cut by the block's end is copied.
 void ScanNames(Stream& stream, std::int32_t fileTableOffset, std::int64_t namesEnd,
                std::size_t count, MapLayout& layout) {
   stream.SetPosition(fileTableOffset);
-  std::vector<std::uint8_t> name;
+  std::vector<std::uint8_t> carried;  // the start of a name the last block cut
   std::int64_t nameStart = fileTableOffset;
   std::size_t number = 0;
   std::vector<std::uint8_t> block(1 << 16);
+  auto check = [&](const std::uint8_t* bytes, std::size_t size) {
+    if (TextFault fault = Check(bytes, size); fault != TextFault::None) {
+      layout.BadTexts.push_back({number, true, nameStart, fault == TextFault::IllFormed});
+    }
+    ++number;
+  };
   while (stream.Position() < namesEnd && number < count) {
     std::int64_t blockStart = stream.Position();
     auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), namesEnd - blockStart));
     std::size_t got = stream.Read(block.data(), wanted);
     if (got == 0) break;
-    for (std::size_t i = 0; i < got; ++i) {
-      if (block[i] != 0) {
-        name.push_back(block[i]);
-        continue;
+    const std::uint8_t* at = block.data();
+    const std::uint8_t* end = at + got;
+    while (at < end && number < count) {
+      const auto* nul =
+          static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(end - at)));
+      if (nul == nullptr) {
+        carried.insert(carried.end(), at, end);
+        break;
       }
-      if (TextFault fault = Check(name.data(), name.size()); fault != TextFault::None) {
-        layout.BadTexts.push_back({number, true, nameStart, fault == TextFault::IllFormed});
+      if (carried.empty()) {
+        check(at, static_cast<std::size_t>(nul - at));
+      } else {
+        carried.insert(carried.end(), at, nul);
+        check(carried.data(), carried.size());
+        carried.clear();
       }
-      name.clear();
-      ++number;
-      nameStart = blockStart + static_cast<std::int64_t>(i) + 1;
+      at = nul + 1;
+      nameStart = blockStart + (at - block.data());
     }
   }
 }

@@ -7,7 +7,7 @@ _quorvel() {
   local command="" i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      info | tags | dump | extract)
+      info | tags | dump | extract | layout | check)
         command=${COMP_WORDS[i]}
         break
         ;;
@@ -15,13 +15,14 @@ _quorvel() {
   done
   COMPREPLY=()
   if [[ -z $command ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "info tags dump extract --help --version" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "info tags dump extract layout check --help --version" -- "$cur")
     return
   fi
   case $prev in
     --format)
       local formats="text json"
       [[ $command == tags ]] && formats+=" csv"
+      [[ $command == layout ]] && formats+=" svg"
       mapfile -t COMPREPLY < <(compgen -W "$formats" -- "$cur")
       return
       ;;
@@ -41,8 +42,12 @@ _quorvel() {
   esac
   if [[ $cur == -* ]]; then
     local options="--help --format --jobs --files-from --null"
-    [[ $command == extract ]] && options="--help --format --output --force"
-    [[ $command != info ]] && options+=" --class --name --id"
+    case $command in
+      extract) options="--help --format --output --force --class --name --id" ;;
+      layout) options="--help --format" ;;
+      check) options="--help --format --strict" ;;
+      tags | dump) options+=" --class --name --id" ;;
+    esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return
   fi

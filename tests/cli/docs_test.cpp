@@ -49,7 +49,9 @@ TEST(ManPageTest, NamesEveryOptionAndCommandOfTheHelp) {
                                              {"info", "--help"},
                                              {"tags", "--help"},
                                              {"dump", "--help"},
-                                             {"extract", "--help"}}) {
+                                             {"extract", "--help"},
+                                             {"layout", "--help"},
+                                             {"check", "--help"}}) {
     testing::ProcessResult result = RunQuorvel(args);
     ASSERT_EQ(result.ExitStatus, 0);
     for (const std::string& option : OptionsListedBy(result.Out)) {
@@ -58,8 +60,8 @@ TEST(ManPageTest, NamesEveryOptionAndCommandOfTheHelp) {
     }
   }
   EXPECT_GE(seen.count("--files-from") + seen.count("--jobs") + seen.count("--class"), 3u);
-  for (const char* command :
-       {".B info", ".B tags", ".B dump", ".B extract", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
+  for (const char* command : {".B info", ".B tags", ".B dump", ".B extract", ".B layout",
+                              ".B check", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
     EXPECT_NE(page.find(command), std::string::npos) << command;
   }
 }
@@ -82,12 +84,14 @@ std::vector<std::string> Completions(const std::string& words, const std::string
 
 TEST(BashCompletionTest, OffersCommandsOptionsAndFormats) {
   EXPECT_THAT(Completions("quorvel ta"), ElementsAre("tags"));
-  EXPECT_THAT(Completions("quorvel ''"),
-              ElementsAre("--help", "--version", "dump", "extract", "info", "tags"));
+  EXPECT_THAT(Completions("quorvel ''"), ElementsAre("--help", "--version", "check", "dump",
+                                                     "extract", "info", "layout", "tags"));
   EXPECT_THAT(Completions("quorvel extract x.map --f"), ElementsAre("--force", "--format"));
   EXPECT_THAT(Completions("quorvel tags --for"), ElementsAre("--format"));
   EXPECT_THAT(Completions("quorvel tags --format ''"), ElementsAre("csv", "json", "text"));
   EXPECT_THAT(Completions("quorvel info --format ''"), ElementsAre("json", "text"));
+  EXPECT_THAT(Completions("quorvel layout --format ''"), ElementsAre("json", "svg", "text"));
+  EXPECT_THAT(Completions("quorvel check --s"), ElementsAre("--strict"));
   EXPECT_THAT(Completions("quorvel info --c"), ::testing::IsEmpty());
   EXPECT_THAT(Completions("quorvel dump --c"), ElementsAre("--class"));
   EXPECT_THAT(Completions("quorvel tags --jobs ''"), ::testing::IsEmpty());
