@@ -91,6 +91,10 @@ bool IsReservedOnWindows(std::string_view component) {
 // One component: the name part encoded, cut (a unit at a time) until it fits in 255 bytes
 // with `suffix` (".CLASS", "~N" or both) after it and the `_` a reserved name gets before it.
 std::string Component(std::string_view namePart, std::string_view suffix) {
+  // Every unit takes at least one byte of the source and gives at least one, so no more than
+  // the first 255 source bytes can remain: the rest (and a character cut at the end of what is
+  // taken, which lies past them) is never encoded, however long the name.
+  namePart = namePart.substr(0, std::min(namePart.size(), kMaxComponentBytes + 4));
   Units units = Encode(namePart);
   EscapeTrailingDotOrSpace(units);
   std::size_t length = ByteLength(units);

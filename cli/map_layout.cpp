@@ -154,6 +154,10 @@ const char* KindName(RegionKind kind) {
 
 MapLayout ReadLayout(const std::string& path) {
   FileStream stream(path, FileMode::Open, FileAccess::Read);
+  return ReadLayout(stream, path);
+}
+
+MapLayout ReadLayout(Stream& stream, const std::string& path) {
   BinaryReader br(stream);
   MapLayout layout{Map(path, br), 0, {}, {}, {}, {}};
   layout.FileLength = stream.Length();

@@ -51,6 +51,8 @@ struct MapLayout {
 
 // Throws Quorvel::Error when the map cannot be read, as Map does.
 MapLayout ReadLayout(const std::string& path);
+// The same through a stream the caller opened (a MemoryStream, say); `path` is only stored.
+MapLayout ReadLayout(Stream& stream, const std::string& path);
 
 }  // namespace cli
 }  // namespace Quorvel

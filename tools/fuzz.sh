@@ -17,11 +17,13 @@ work=build/fuzz
 "$work/fuzz/quorvel-make-fuzz-seeds" "$work/seeds/map" "$work/seeds/records" >/dev/null
 
 status=0
-for target in map records; do
+for target in map records inspect; do
+  seeds="$work/seeds/$target"
+  [[ $target == inspect ]] && seeds="$work/seeds/map"  # whole maps serve both
   corpus="$work/corpus/$target"
   mkdir -p "$corpus" "$work/findings/$target"
   log="$work/$target.log"
-  if "$work/fuzz/${target}_fuzzer" "$corpus" "$work/seeds/$target" \
+  if "$work/fuzz/${target}_fuzzer" "$corpus" "$seeds" \
       -dict=fuzz/map.dict -max_len=$max_len -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -malloc_limit_mb=2 -print_final_stats=1 \
       -artifact_prefix="$work/findings/$target/" >"$log" 2>&1; then

@@ -26,11 +26,15 @@ FileStream::Opened FileStream::OpenFile(const std::string& path, FileMode mode, 
   // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; on a regular file it
   // changes nothing, and other kinds of file are never read.
   flags |= O_NONBLOCK;
+  std::string_view purpose = internal::OpenPurpose(mode, access);
+  // The system would open the path only up to a NUL byte: another file than the one named.
+  if (path.find('\0') != std::string::npos) {
+    internal::ThrowOpenError(path, purpose, std::make_error_code(std::errc::invalid_argument));
+  }
   int fd;
   do {
     fd = ::open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
-  std::string_view purpose = internal::OpenPurpose(mode, access);
   if (fd < 0) internal::ThrowOpenError(path, purpose, LastError());
 
   struct stat info {};

@@ -42,6 +42,10 @@ std::wstring Widen(const std::string& text, std::error_code& error) {
 
 FileStream::Opened FileStream::OpenFile(const std::string& path, FileMode mode, FileAccess access) {
   std::string_view purpose = internal::OpenPurpose(mode, access);
+  // The system would open the path only up to a NUL character: another file than the one named.
+  if (path.find('\0') != std::string::npos) {
+    internal::ThrowOpenError(path, purpose, std::make_error_code(std::errc::invalid_argument));
+  }
   std::error_code error;
   std::wstring wide = Widen(path, error);
   if (error) internal::ThrowOpenError(path, purpose, error);

@@ -59,6 +59,12 @@ TEST(FileStreamTest, BadPathsFailToOpen) {
   testing::TempDir dir;
   EXPECT_THROW(FileStream(""), OpenError);
   EXPECT_THROW(FileStream(dir.File("no/such/dir/x.map")), OpenError);
+  // A NUL byte would cut the path short: "a.map\0b" must not open (or create) "a.map".
+  testing::WriteFile(dir.File("a.map"), {1, 2, 3});
+  std::string cut = dir.File("a.map") + std::string("\0b", 2);
+  EXPECT_THROW(FileStream(cut, FileMode::Open, FileAccess::Read), OpenError);
+  EXPECT_THROW(FileStream(dir.File("new.map") + std::string("\0", 1)), OpenError);
+  EXPECT_FALSE(fs::exists(dir.File("new.map")));
 #ifndef _WIN32  // making symbolic links on Windows needs a privilege tests do not have
   std::string loop = dir.File("loop");
   fs::create_symlink(loop, loop);

@@ -1,0 +1,66 @@
+// Arbitrary bytes through what the tool makes of a map beyond reading it: the layout (regions,
+// gaps, overlaps), every check, the SVG picture and the paths extraction would write to.
+// Either that all completes or a Quorvel::Error is thrown by the reading; anything else is a
+// finding. Extraction paths must stay inside the folder: no component empty, "." or "..", none
+// holding a separator, a byte Windows refuses, a reserved name or more than 255 bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "cli/extract_paths.hpp"
+#include "cli/inspect.hpp"
+#include "cli/map_check.hpp"
+#include "fuzz/fuzz_checks.hpp"
+#include "quorvel/error.hpp"
+#include "quorvel/io/memory_stream.hpp"
+
+namespace {
+
+struct Discard final : Quorvel::cli::BlockSink {
+  void Take(Quorvel::cli::Block) override {}
+};
+
+void CheckComponent(const std::string& component) {
+  if (component.empty() || component == "." || component == "..") {
+    Quorvel::fuzz::Fail("an extraction path component climbs or is empty");
+  }
+  if (component.size() > 255) Quorvel::fuzz::Fail("an extraction path component is too long");
+  for (char c : component) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || std::strchr("<>:\"|?*/\\", c) != nullptr) {
+      Quorvel::fuzz::Fail("an extraction path component holds a byte no file name may");
+    }
+  }
+  char last = component.back();
+  if (last == '.' || last == ' ') Quorvel::fuzz::Fail("an extraction path ends in a dot or space");
+  if (!Quorvel::fuzz::IsWellFormedUtf8(component)) Quorvel::fuzz::Fail("a path is not UTF-8");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Quorvel::MemoryStream stream(std::vector<std::uint8_t>(data, data + size), "fuzz.map");
+  try {
+    Quorvel::cli::MapLayout layout = Quorvel::cli::ReadLayout(stream, "fuzz.map");
+    Quorvel::cli::LayoutAnalysis analysis = Quorvel::cli::Analyse(layout);
+    for (const Quorvel::cli::Finding& finding : Quorvel::cli::CheckMap(layout, analysis)) {
+      if (!Quorvel::fuzz::IsWellFormedUtf8(finding.Message))
+        Quorvel::fuzz::Fail("a message is not UTF-8");
+    }
+    Discard discard;
+    Quorvel::cli::Output out(discard);
+    Quorvel::cli::WriteLayoutSvg(out, layout, analysis);
+    out.Flush();
+    std::vector<Quorvel::cli::ExtractPath> paths =
+        Quorvel::cli::ExtractPaths(layout.Contents.Objects);
+    if (paths.size() != layout.Contents.Objects.Name.size())
+      Quorvel::fuzz::Fail("a tag has no path");
+    for (const Quorvel::cli::ExtractPath& path : paths) {
+      for (const std::string& folder : path.Folders) CheckComponent(folder);
+      CheckComponent(path.File);
+    }
+  } catch (const Quorvel::Error&) {
+  }
+  return 0;
+}
