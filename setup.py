@@ -47,7 +47,8 @@ setup(
     ext_modules=[
         Pybind11Extension(
             "quorvel._quorvel",
-            ["python/quorvel_module.cpp", *library],
+            # cli/rows.cpp: the tool's row model, so that to_dict() has the JSON's names.
+            ["python/quorvel_module.cpp", "cli/rows.cpp", *library],
             include_dirs=[str(root), str(generated)],
             cxx_std=17,
             extra_compile_args=["-O2"] if sys.platform != "win32" else [],

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "cli/output_folder.hpp"
+#include "cli/wide_path.hpp"
 
 namespace Quorvel {
 namespace cli {
@@ -24,14 +25,8 @@ std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::s
   throw PlaceError(path + ": " + what + (error ? ": " + error.message() : ""));
 }
 
-std::wstring Wide(const std::string& utf8) {
-  int length =
-      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                        length);
-  return wide;
-}
+// A path whose bytes are not UTF-8 has no Windows name: it names nothing that can be opened.
+std::wstring Wide(const std::string& utf8) { return WidePath(utf8).value_or(L"?"); }
 
 class Handle {
  public:

@@ -3,7 +3,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
+
+#include "cli/wide_path.hpp"
 #endif
 
 #include <cerrno>
@@ -24,16 +25,12 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // The list's path is UTF-8, as every path the tool takes; Windows opens it through UTF-16.
 std::FILE* OpenForReading(const std::string& path) {
 #ifdef _WIN32
-  int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
-                                     static_cast<int>(path.size()), nullptr, 0);
-  if (length <= 0 && !path.empty()) {
+  std::optional<std::wstring> wide = WidePath(path);
+  if (!wide) {
     errno = ENOENT;
     return nullptr;
   }
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(),
-                        length);
-  return ::_wfopen(wide.c_str(), L"rb");
+  return ::_wfopen(wide->c_str(), L"rb");
 #else
   return std::fopen(path.c_str(), "rb");
 #endif

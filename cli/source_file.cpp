@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "cli/wide_path.hpp"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,14 +26,8 @@ namespace {
 }
 
 #ifdef _WIN32
-std::wstring Wide(const std::string& utf8) {
-  int length =
-      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                        length);
-  return wide;
-}
+// A path whose bytes are not UTF-8 has no Windows name: it names nothing that can be opened.
+std::wstring Wide(const std::string& utf8) { return WidePath(utf8).value_or(L"?"); }
 std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 #endif
 

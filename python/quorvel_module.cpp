@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/rows.hpp"
 #include "quorvel/quorvel.hpp"
 
 namespace py = pybind11;
@@ -115,11 +116,10 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const Extra&.
 }
 
 py::object TagAt(const MapPtr& map, std::size_t i) {
-  const MapObjectInfo& objects = map->Objects;
-  auto fileOffset = static_cast<std::int32_t>(static_cast<std::uint32_t>(objects.Offset[i]) -
-                                              static_cast<std::uint32_t>(map->SecondaryMagic));
-  return TheTypes().Tag(i, Text(objects.Class[i]), objects.Identifier[i], objects.Offset[i],
-                        objects.Size[i], Text(objects.Name[i]), fileOffset);
+  cli::TagRow row = cli::RowOf(*map, i);
+  return TheTypes().Tag(i, py::str(row.Class.data(), row.Class.size()), row.Identifier,
+                        row.Offset, row.Size, py::str(row.Name.data(), row.Name.size()),
+                        row.FileOffset);
 }
 
 // The tag table of one Map.
@@ -135,34 +135,11 @@ struct ObjectsIterator {
 
 // One line of `quorvel dump --format json`, as Python values.
 py::dict ToDict(const Map& map) {
+  // The same names and order as the tool's JSON, from the same row model.
   py::dict header;
-  const MapHeaderInfo& h = map.Header;
-  const std::pair<const char*, std::int32_t> headerValues[] = {
-      {"FileSize", h.FileSize},
-      {"IndexOffset", h.IndexOffset},
-      {"MetaStart", h.MetaStart},
-      {"MetaSize", h.MetaSize},
-      {"CombinedSize", h.CombinedSize},
-      {"CrazySize", h.CrazySize},
-      {"CrazyOffset", h.CrazyOffset},
-      {"ScriptReferenceOffset", h.ScriptReferenceOffset},
-      {"ScriptCount", h.ScriptCount},
-      {"ScriptReferenceSize", h.ScriptReferenceSize},
-      {"ScriptReferenceIndex", h.ScriptReferenceIndex},
-      {"ScriptReferenceStrings", h.ScriptReferenceStrings},
-      {"FileCount", h.FileCount},
-      {"FileTableOffset", h.FileTableOffset},
-      {"FileTableSize", h.FileTableSize},
-      {"FileIndex", h.FileIndex},
-      {"Signature", h.Signature}};
-  for (const auto& [name, value] : headerValues) header[name] = value;
+  for (const cli::NamedValue& v : cli::HeaderValues(map.Header)) header[v.Name] = v.Value;
   py::dict index;
-  const MapIndexHeaderInfo& x = map.Index;
-  const std::pair<const char*, std::int32_t> indexValues[] = {
-      {"ConstantMagic", x.ConstantMagic}, {"TagClassCount", x.TagClassCount},
-      {"TagsOffset", x.TagsOffset},       {"ScenarioID", x.ScenarioID},
-      {"TagIDStart", x.TagIDStart},       {"MetaCount", x.MetaCount}};
-  for (const auto& [name, value] : indexValues) index[name] = value;
+  for (const cli::NamedValue& v : cli::IndexValues(map.Index)) index[v.Name] = v.Value;
 
   const MapObjectInfo& o = map.Objects;
   py::list objects(o.Name.size());
