@@ -127,6 +127,7 @@ int ExtractToStandardOutput(const Map& map, const std::vector<std::size_t>& sele
 
 int Extract(const Options& options) {
   const std::string& path = options.Paths[0];
+  bool failed = false;
   try {
     Map map(path, FileMode::Open, FileAccess::Read);
     SourceFile source(path);
@@ -147,7 +148,6 @@ int Extract(const Options& options) {
     std::vector<char> buffer(kBlockBytes);
     std::size_t written = 0;
     std::uint64_t bytes = 0;
-    bool failed = false;
     for (std::size_t i : selected) {
       TagRow row = RowOf(map, i);
       progress.Update(written, bytes);
@@ -202,11 +202,9 @@ int Extract(const Options& options) {
     std::cerr << "\nquorvel: interrupted" << std::endl;
     return 128 + interruptedBy;
   } catch (const OutputClosed&) {
-    return 0;
-  } catch (const Error& error) {
-    std::cerr << "quorvel: " << error.what() << std::endl;
-    return 1;
-  } catch (const std::exception& error) {  // PlaceError, SourceError and the like
+    // Whoever read the manifest has gone: the files written so far stay.
+    return failed ? 1 : 0;
+  } catch (const std::exception& error) {  // Quorvel::Error, PlaceError, SourceError
     std::cerr << "quorvel: " << error.what() << std::endl;
     return 1;
   }
