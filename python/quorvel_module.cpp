@@ -117,9 +117,8 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const Extra&.
 
 py::object TagAt(const MapPtr& map, std::size_t i) {
   cli::TagRow row = cli::RowOf(*map, i);
-  return TheTypes().Tag(i, py::str(row.Class.data(), row.Class.size()), row.Identifier,
-                        row.Offset, row.Size, py::str(row.Name.data(), row.Name.size()),
-                        row.FileOffset);
+  return TheTypes().Tag(i, py::str(row.Class.data(), row.Class.size()), row.Identifier, row.Offset,
+                        row.Size, py::str(row.Name.data(), row.Name.size()), row.FileOffset);
 }
 
 // The tag table of one Map.
