@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cli/inspect.hpp"
+#include "cli/layout_commands.hpp"
 #include "cli/text_escape.hpp"
 #include "quorvel/io/internal/utf8.hpp"
 

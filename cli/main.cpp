@@ -15,7 +15,7 @@
 
 #include "cli/command_line.hpp"
 #include "cli/extract.hpp"
-#include "cli/inspect.hpp"
+#include "cli/layout_commands.hpp"
 #include "cli/read_maps.hpp"
 
 int main(int argc, char** argv) {

@@ -17,9 +17,9 @@ work=build/fuzz
 "$work/fuzz/quorvel-make-fuzz-seeds" "$work/seeds/map" "$work/seeds/records" >/dev/null
 
 status=0
-for target in map records inspect; do
+for target in map records layout; do
   seeds="$work/seeds/$target"
-  [[ $target == inspect ]] && seeds="$work/seeds/map"  # whole maps serve both
+  [[ $target == layout ]] && seeds="$work/seeds/map"  # whole maps serve both
   corpus="$work/corpus/$target"
   mkdir -p "$corpus" "$work/findings/$target"
   log="$work/$target.log"

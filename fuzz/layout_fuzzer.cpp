@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/extract_paths.hpp"
-#include "cli/inspect.hpp"
+#include "cli/layout_commands.hpp"
 #include "cli/map_check.hpp"
 #include "fuzz/fuzz_checks.hpp"
 #include "quorvel/error.hpp"

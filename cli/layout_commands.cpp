@@ -1,5 +1,5 @@
 // The layout and check commands: each map read through ReadLayout, one after another.
-#include "cli/inspect.hpp"
+#include "cli/layout_commands.hpp"
 
 #include <iostream>
 

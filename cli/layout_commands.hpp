@@ -1,5 +1,5 @@
-#ifndef QUORVEL_CLI_INSPECT_HPP_
-#define QUORVEL_CLI_INSPECT_HPP_
+#ifndef QUORVEL_CLI_LAYOUT_COMMANDS_HPP_
+#define QUORVEL_CLI_LAYOUT_COMMANDS_HPP_
 
 #include <string>
 
@@ -24,4 +24,4 @@ void WriteLayoutSvg(Output& out, const MapLayout& layout, const LayoutAnalysis& 
 }  // namespace cli
 }  // namespace Quorvel
 
-#endif  // QUORVEL_CLI_INSPECT_HPP_
+#endif  // QUORVEL_CLI_LAYOUT_COMMANDS_HPP_
