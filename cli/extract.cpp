@@ -40,10 +40,7 @@ bool WithinFile(const TagRow& row, std::int64_t length) {
          row.Size <= length - row.FileOffset;
 }
 
-std::string Shown(const TagRow& row) {
-  return "tag " + std::to_string(row.Number) + " (" +
-         (row.Name.empty() ? std::string("no name") : VisibleText(row.Name)) + ")";
-}
+std::string Shown(const TagRow& row) { return TagLabel(row.Number, row.Name); }
 
 void Report(const Options& options, const std::string& message) {
   std::cerr << "quorvel: " << VisibleText(options.Paths[0]) << ": " << message << std::endl;

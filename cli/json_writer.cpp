@@ -2,8 +2,8 @@
 // Written straight into the output: the structure is fixed, and a general JSON writer that puts
 // one character at a time took most of the time of a million-tag dump.
 #include "cli/json_escape.hpp"
+#include "cli/text_escape.hpp"
 #include "cli/writer.hpp"
-#include "quorvel/io/internal/utf8.hpp"
 
 namespace Quorvel {
 namespace cli {
@@ -16,11 +16,7 @@ class JsonWriter final : public Writer {
 
   void BeginMap(const Map& map) override {
     out_.Write("{\"FilePath\":");
-    // A path is whatever bytes the system allows; JSON holds only well-formed UTF-8.
-    std::string path;
-    internal::AppendSanitizedUtf8(path, reinterpret_cast<const std::uint8_t*>(map.FilePath.data()),
-                                  map.FilePath.size(), true);
-    WriteJsonString(out_, path);
+    WriteJsonString(out_, WellFormedText(map.FilePath));
     if (sections_.Summary) Member("PrimaryMagic", map.PrimaryMagic);
     Member("SecondaryMagic", map.SecondaryMagic);
     if (sections_.Summary) {

@@ -60,11 +60,11 @@ LayoutAnalysis Analyse(const MapLayout& layout) {
   }
   std::sort(analysis.Overlaps.begin(), analysis.Overlaps.end(),
             [](const Overlap& a, const Overlap& b) {
-              if (a.Start != b.Start) return a.Start < b.Start;
-              if (RegionOrder(a.First, b.First) || RegionOrder(b.First, a.First)) {
-                return RegionOrder(a.First, b.First);
-              }
-              return RegionOrder(a.Second, b.Second);
+              auto key = [](const Overlap& o) {
+                return std::make_tuple(o.Start, static_cast<int>(o.First.Kind), o.First.Number,
+                                       static_cast<int>(o.Second.Kind), o.Second.Number);
+              };
+              return key(a) < key(b);
             });
   return analysis;
 }

@@ -7,19 +7,14 @@
 #include "cli/map_check.hpp"
 #include "cli/text_escape.hpp"
 #include "quorvel/error.hpp"
-#include "quorvel/io/internal/utf8.hpp"
 
 namespace Quorvel {
 namespace cli {
 
 namespace {
 
-// A path is whatever bytes the system allows; JSON holds only well-formed UTF-8.
 void WriteJsonPath(Output& out, const std::string& path) {
-  std::string text;
-  internal::AppendSanitizedUtf8(text, reinterpret_cast<const std::uint8_t*>(path.data()),
-                                path.size(), true);
-  WriteJsonString(out, text);
+  WriteJsonString(out, WellFormedText(path));
 }
 
 void WriteHex(Output& out, std::int64_t value) {

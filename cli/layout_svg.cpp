@@ -12,7 +12,6 @@
 
 #include "cli/layout_commands.hpp"
 #include "cli/text_escape.hpp"
-#include "quorvel/io/internal/utf8.hpp"
 
 namespace Quorvel {
 namespace cli {
@@ -56,13 +55,6 @@ std::string Xml(std::string_view text) {
     }
   }
   return escaped;
-}
-
-std::string Hex(std::int64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, value < 0 ? "-0x%llX" : "0x%llX",
-                static_cast<unsigned long long>(value < 0 ? -value : value));
-  return text;
 }
 
 std::string Number(double value) {
@@ -124,10 +116,7 @@ class Picture {
     Line("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(kWidth) + "\" height=\"" +
          Number(height) + "\" viewBox=\"0 0 " + Number(kWidth) + " " + Number(height) +
          "\" font-family=\"sans-serif\" font-size=\"12\">");
-    std::string path;
-    const std::string& raw = layout_.Contents.FilePath;
-    internal::AppendSanitizedUtf8(path, reinterpret_cast<const std::uint8_t*>(raw.data()),
-                                  raw.size(), true);
+    std::string path = WellFormedText(layout_.Contents.FilePath);
     Line("<title>" + Xml(path) + ": layout</title>");
     Line("<rect width=\"100%\" height=\"100%\" fill=\"white\"/>");
     Line("<text x=\"10\" y=\"20\" font-size=\"15\" font-weight=\"bold\">" + Xml(path) + " — " +
@@ -146,12 +135,12 @@ class Picture {
     Tags();
     for (const Gap& gap : analysis_.Gaps) {
       Box(6, gap.Start, gap.Start + gap.Length, "#bbbbbb",
-          "gap: " + Hex(gap.Start) + ", " + std::to_string(gap.Length) + " bytes");
+          "gap: " + HexText(gap.Start) + ", " + std::to_string(gap.Length) + " bytes");
     }
     for (const Overlap& overlap : analysis_.Overlaps) {
       Box(7, overlap.Start, overlap.Start + overlap.Length, kWarning,
           RegionName(overlap.First) + " and " + RegionName(overlap.Second) + " share " +
-              std::to_string(overlap.Length) + " bytes from " + Hex(overlap.Start));
+              std::to_string(overlap.Length) + " bytes from " + HexText(overlap.Start));
     }
     Line("</svg>");
   }
@@ -211,7 +200,7 @@ class Picture {
   void Structural(const Region& region) {
     if (region.Length <= 0) return;
     auto row = static_cast<std::size_t>(region.Kind);
-    std::string title = std::string(KindName(region.Kind)) + ": " + Hex(region.Start) + ", " +
+    std::string title = std::string(KindName(region.Kind)) + ": " + HexText(region.Start) + ", " +
                         std::to_string(region.Length) + " bytes";
     std::int64_t inStart = std::max<std::int64_t>(region.Start, 0);
     std::int64_t inEnd = std::min(region.End(), layout_.FileLength);
@@ -230,7 +219,7 @@ class Picture {
   std::string TagTitle(const Region& tag) const {
     const std::string& name = layout_.Contents.Objects.Name[tag.Number];
     return "tag " + std::to_string(tag.Number) + " " + (name.empty() ? "(no name)" : name) + " (" +
-           layout_.Contents.Objects.Class[tag.Number] + "): " + Hex(tag.Start) + ", " +
+           layout_.Contents.Objects.Class[tag.Number] + "): " + HexText(tag.Start) + ", " +
            std::to_string(tag.Length) + " bytes" + (Outside(tag) ? ", outside the file" : "");
   }
 
@@ -273,7 +262,6 @@ class Picture {
       inBin[b] = running;
       most = std::max(most, running);
     }
-    running = 0;
     for (std::size_t b = 0; b < kBins; ++b) {
       runningOutside += outside[b];
       runningOverlap += overlapping[b];
@@ -282,8 +270,8 @@ class Picture {
                                 std::log1p(static_cast<double>(most));
       bool warn = runningOutside > 0 || runningOverlap > 0;
       std::string title =
-          std::to_string(inBin[b]) + " tags in " + Hex(starts[b]) + " to " + Hex(starts[b + 1]) +
-          (runningOverlap > 0 ? ", data overlapping" : "") +
+          std::to_string(inBin[b]) + " tags in " + HexText(starts[b]) + " to " +
+          HexText(starts[b + 1]) + (runningOverlap > 0 ? ", data overlapping" : "") +
           (runningOutside > 0 ? ", " + std::to_string(runningOutside) + " outside the file" : "");
       double x = left + width * static_cast<double>(b);
       Line("<rect x=\"" + Number(x) + "\" y=\"" + Number(RowY(5)) + "\" width=\"" +
@@ -306,7 +294,7 @@ class Picture {
       // The last label ends at the axis' end rather than running off the picture.
       const char* anchor = offset == scale_.Bounds().back() ? "end" : "middle";
       Line("<text x=\"" + Number(x) + "\" y=\"" + Number(y + 14) +
-           "\" font-size=\"10\" text-anchor=\"" + anchor + "\" fill=\"#555\">" + Hex(offset) +
+           "\" font-size=\"10\" text-anchor=\"" + anchor + "\" fill=\"#555\">" + HexText(offset) +
            "</text>");
     }
   }

@@ -1,7 +1,6 @@
 #include "cli/map_check.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 
 #include "cli/text_escape.hpp"
@@ -12,13 +11,6 @@ namespace cli {
 namespace {
 
 constexpr std::int64_t kFileCountOffset = 704;
-
-std::string Hex(std::int64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, value < 0 ? "-0x%llX" : "0x%llX",
-                static_cast<unsigned long long>(value < 0 ? -value : value));
-  return text;
-}
 
 class Checker {
  public:
@@ -42,10 +34,7 @@ class Checker {
     findings_.push_back({check, level, offset, std::move(message)});
   }
 
-  std::string Tag(std::size_t i) const {
-    const std::string& name = map_.Objects.Name[i];
-    return "tag " + std::to_string(i) + " (" + (name.empty() ? "no name" : VisibleText(name)) + ")";
-  }
+  std::string Tag(std::size_t i) const { return TagLabel(i, map_.Objects.Name[i]); }
 
   std::string Named(const Region& region) const {
     return region.Kind == RegionKind::Tag ? Tag(region.Number) + "'s data"
@@ -71,7 +60,7 @@ class Checker {
       if (region.Length <= 0) continue;
       if (region.Start >= 0 && region.End() <= layout_.FileLength) continue;
       Add("past-end", Severity::Error, region.Start,
-          Named(region) + " at " + Hex(region.Start) + ", " + std::to_string(region.Length) +
+          Named(region) + " at " + HexText(region.Start) + ", " + std::to_string(region.Length) +
               " bytes, " +
               (region.Start < 0 ? "starts before the file" : "runs past the end of the file") +
               " (" + std::to_string(layout_.FileLength) + " bytes)");
@@ -83,8 +72,8 @@ class Checker {
     std::int64_t tableEnd = std::int64_t{map_.Header.FileTableOffset} + map_.Header.FileTableSize;
     if (names.End() > tableEnd) {
       Add("names-past-table", Severity::Error, tableEnd,
-          "the names end at " + Hex(names.End()) + ", past the end of the name table at " +
-              Hex(tableEnd) + " (FileTableOffset + FileTableSize)");
+          "the names end at " + HexText(names.End()) + ", past the end of the name table at " +
+              HexText(tableEnd) + " (FileTableOffset + FileTableSize)");
     }
     if (map_.Header.FileCount != map_.Index.MetaCount) {
       Add("count-mismatch", Severity::Warning, kFileCountOffset,
@@ -96,7 +85,7 @@ class Checker {
       Add(tags ? "data-overlap" : "regions-overlap", tags ? Severity::Warning : Severity::Error,
           overlap.Start,
           Named(overlap.First) + " and " + Named(overlap.Second) + " share " +
-              std::to_string(overlap.Length) + " bytes from " + Hex(overlap.Start));
+              std::to_string(overlap.Length) + " bytes from " + HexText(overlap.Start));
     }
   }
 
@@ -111,16 +100,16 @@ class Checker {
     for (const Region& tag : layout_.Tags) {
       if (tag.Start >= meta.Start && tag.End() <= meta.End()) continue;
       Add("outside-meta", Severity::Warning, tag.Start,
-          Named(tag) + " at " + Hex(tag.Start) + ", " + std::to_string(tag.Length) +
-              " bytes, lies outside the meta region [" + Hex(meta.Start) + ", " + Hex(meta.End()) +
-              ")");
+          Named(tag) + " at " + HexText(tag.Start) + ", " + std::to_string(tag.Length) +
+              " bytes, lies outside the meta region [" + HexText(meta.Start) + ", " +
+              HexText(meta.End()) + ")");
     }
   }
 
   // Each tag whose key an earlier tag has, with that earlier tag: one pass through an
   // open-addressing table of tag numbers, with no allocation per tag.
   template <typename Hash, typename Equal, typename Found>
-  static void Duplicates(std::size_t count, Hash hash, Equal equal, Found found) {
+  static void ForEachRepeat(std::size_t count, Hash hash, Equal equal, Found found) {
     std::size_t size = 16;
     while (size < 2 * count) size *= 2;
     std::vector<std::uint32_t> slots(size, 0);  // tag number + 1; 0 is empty
@@ -144,7 +133,7 @@ class Checker {
   void Duplicates() {
     const MapObjectInfo& o = map_.Objects;
     std::size_t count = o.Identifier.size();
-    Duplicates(
+    ForEachRepeat(
         count,
         [&](std::size_t i) {
           return (static_cast<std::size_t>(static_cast<std::uint32_t>(o.Identifier[i])) *
@@ -156,11 +145,11 @@ class Checker {
         [&](std::size_t first, std::size_t later) {
           Add("duplicate-id", Severity::Warning, layout_.EntryOffsets[later],
               Tag(later) + " has the identifier " +
-                  Hex(static_cast<std::uint32_t>(o.Identifier[later])) + " of " + Tag(first));
+                  HexText(static_cast<std::uint32_t>(o.Identifier[later])) + " of " + Tag(first));
         });
     // Same class and same name; absent names are not compared.
     std::hash<std::string_view> text;
-    Duplicates(
+    ForEachRepeat(
         count,
         [&](std::size_t i) {
           if (o.Name[i].empty()) return kSkip;

@@ -1,8 +1,12 @@
 #ifndef QUORVEL_CLI_TEXT_ESCAPE_HPP_
 #define QUORVEL_CLI_TEXT_ESCAPE_HPP_
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "quorvel/io/internal/utf8.hpp"
 
 namespace Quorvel {
 namespace cli {
@@ -24,6 +28,23 @@ void WriteVisible(Sink& out, std::string_view text) {
   }
 }
 
+// A path is whatever bytes the system allows; JSON and XML hold only well-formed UTF-8, so its
+// other bytes become U+FFFD.
+inline std::string WellFormedText(std::string_view path) {
+  std::string text;
+  internal::AppendSanitizedUtf8(text, reinterpret_cast<const std::uint8_t*>(path.data()),
+                                path.size(), true);
+  return text;
+}
+
+// "0x1F00", "-0x5": an offset in messages.
+inline std::string HexText(std::int64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, value < 0 ? "-0x%llX" : "0x%llX",
+                static_cast<unsigned long long>(value < 0 ? -value : value));
+  return text;
+}
+
 // WriteVisible() into a string, for messages.
 inline std::string VisibleText(std::string_view text) {
   struct StringSink {
@@ -33,6 +54,12 @@ inline std::string VisibleText(std::string_view text) {
   } sink;
   WriteVisible(sink, text);
   return sink.Text;
+}
+
+// "tag 12 (levels\a)", or "tag 12 (no name)": a tag as messages name it.
+inline std::string TagLabel(std::size_t number, std::string_view name) {
+  return "tag " + std::to_string(number) + " (" +
+         (name.empty() ? std::string("no name") : VisibleText(name)) + ")";
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,7 +52,7 @@ py::str FsText(const std::string& bytes) {
 }
 
 // The library makes every string well-formed UTF-8.
-py::str Text(const std::string& utf8) {
+py::str Text(std::string_view utf8) {
   PyObject* text = PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
   if (text == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(text);
@@ -117,8 +118,8 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const Extra&.
 
 py::object TagAt(const MapPtr& map, std::size_t i) {
   cli::TagRow row = cli::RowOf(*map, i);
-  return TheTypes().Tag(i, py::str(row.Class.data(), row.Class.size()), row.Identifier, row.Offset,
-                        row.Size, py::str(row.Name.data(), row.Name.size()), row.FileOffset);
+  return TheTypes().Tag(i, Text(row.Class), row.Identifier, row.Offset, row.Size, Text(row.Name),
+                        row.FileOffset);
 }
 
 // The tag table of one Map.
