@@ -132,15 +132,50 @@ bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 
 
 #endif
 
+// Through the platform's own calls and in its own unit: std::filesystem's clock under Wine
+// reads a time it cannot convert as the current time, which made two reads of one unchanged
+// file differ whenever a second boundary fell between them.
+#ifdef _WIN32
+namespace {
+// 100 ns ticks from 1601-01-01 to 1970-01-01.
+constexpr std::int64_t kUnixEpochTicks = 116444736000000000;
+std::wstring Wide(const std::string& path) { return fs::u8path(path).wstring(); }
+}  // namespace
+
 void SetModificationTime(const std::string& path, std::int64_t seconds) {
-  fs::last_write_time(path, fs::file_time_type(std::chrono::seconds(seconds)));
+  HANDLE file = ::CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  auto ticks = static_cast<std::uint64_t>(kUnixEpochTicks + seconds * 10000000);
+  FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  bool set = ::SetFileTime(file, nullptr, nullptr, &time) != 0;
+  ::CloseHandle(file);
+  if (!set) throw std::runtime_error("cannot set the time of " + path);
 }
 
 std::int64_t ModificationTime(const std::string& path) {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             fs::last_write_time(path).time_since_epoch())
-      .count();
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) {
+    throw std::runtime_error("cannot stat " + path);
+  }
+  return static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                   data.ftLastWriteTime.dwLowDateTime);
 }
+#else
+void SetModificationTime(const std::string& path, std::int64_t seconds) {
+  struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot set the time of " + path);
+  }
+}
+
+std::int64_t ModificationTime(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) throw std::runtime_error("cannot stat " + path);
+  return std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+}
+#endif
 
 }  // namespace testing
 }  // namespace Quorvel

@@ -73,8 +73,10 @@ std::string NullDevice();
 // Makes a FIFO at `path`; false where the system has none (Windows).
 bool MakeFifo(const std::string& path);
 
-// A file's modification time, in whole seconds of the file system's clock.
+// Sets a file's modification time to `seconds` after 1970-01-01 UTC.
 void SetModificationTime(const std::string& path, std::int64_t seconds);
+// A file's modification time in the unit the platform keeps it (nanoseconds on POSIX, 100 ns
+// ticks on Windows), for comparing two readings exactly.
 std::int64_t ModificationTime(const std::string& path);
 
 }  // namespace testing
