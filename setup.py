@@ -33,11 +33,10 @@ header.parent.mkdir(parents=True, exist_ok=True)
 if not header.exists() or header.read_text() != text:
     header.write_text(text)
 
-platform_half = "file_stream_windows.cpp" if sys.platform == "win32" else "file_stream_posix.cpp"
+# Each platform-specific source ends in _posix.cpp or _windows.cpp; this platform's half is built.
+other_half = "_posix.cpp" if sys.platform == "win32" else "_windows.cpp"
 library = sorted(
-    str(p.relative_to(root))
-    for p in (root / "quorvel").rglob("*.cpp")
-    if not p.name.startswith("file_stream_") or p.name == platform_half
+    str(p.relative_to(root)) for p in (root / "quorvel").rglob("*.cpp") if not p.name.endswith(other_half)
 )
 
 ParallelCompile("QUORVEL_BUILD_JOBS", default=os.cpu_count() or 1).install()
@@ -47,8 +46,7 @@ setup(
     ext_modules=[
         Pybind11Extension(
             "quorvel._quorvel",
-            # cli/rows.cpp: the tool's row model, so that to_dict() has the JSON's names.
-            ["python/quorvel_module.cpp", "cli/rows.cpp", *library],
+            ["python/quorvel_module.cpp", *library],
             include_dirs=[str(root), str(generated)],
             cxx_std=17,
             extra_compile_args=["-O2"] if sys.platform != "win32" else [],

@@ -7,6 +7,7 @@
 
 #include "cli/job_count.hpp"
 #include "cli/path_list.hpp"
+#include "cli/report.hpp"
 #include "quorvel/version.hpp"
 
 namespace Quorvel {
@@ -65,10 +66,7 @@ const Command kCommands[] = {
      {"text", "json"}},
 };
 
-int UsageError(const std::string& message) {
-  std::cerr << "quorvel: " << message << '\n' << kUsage << "\nTry 'quorvel --help'.\n";
-  return 2;
-}
+int UsageError(const std::string& message) { return ReportUsageError(message, kUsage); }
 
 Format FormatNamed(const std::string& name) {
   if (name == "json") return Format::Json;
@@ -191,11 +189,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     return UsageError("extract reads one map; " + std::to_string(options.Paths.size()) + " given");
   }
   options.OutputFormat = FormatNamed(format);
-  // Codes shorter than four characters are padded with spaces, as the file pads them: "sky"
-  // finds "sky ".
-  for (std::string& code : classes) {
-    if (code.size() < 4) code.resize(4, ' ');
-  }
+  for (std::string& code : classes) code = PaddedClassCode(code);
   options.Filter.Classes = classes;
   // An empty pattern is a pattern too: it matches the tags without a name.
   if (given(nameOptions)) options.Filter.NameGlob = nameGlob;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/tag_filter.hpp"
-#include "cli/writer.hpp"
+#include "quorvel/filter/tag_filter.hpp"
+#include "cli/render/writer.hpp"
 
 namespace Quorvel {
 namespace cli {

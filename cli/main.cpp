@@ -14,9 +14,7 @@
 #endif
 
 #include "cli/command_line.hpp"
-#include "cli/extract.hpp"
-#include "cli/layout_commands.hpp"
-#include "cli/read_maps.hpp"
+#include "cli/commands/commands.hpp"
 
 int main(int argc, char** argv) {
 #ifdef SIGPIPE
@@ -50,5 +48,5 @@ int main(int argc, char** argv) {
     case Quorvel::cli::Action::Show:
       break;
   }
-  return Quorvel::cli::ReadMaps(options, /*standard output=*/1);
+  return Quorvel::cli::ShowMaps(options, /*standard output=*/1);
 }

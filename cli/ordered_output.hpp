@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/output.hpp"
+#include "cli/render/output.hpp"
 
 namespace Quorvel {
 namespace cli {

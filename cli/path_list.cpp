@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "cli/wide_path.hpp"
+#include "quorvel/extract/internal/wide_path.hpp"
 #endif
 
 #include <cerrno>

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/extract_paths.hpp"
-#include "cli/layout_commands.hpp"
-#include "cli/map_check.hpp"
+#include "cli/render/layout_writers.hpp"
 #include "fuzz/fuzz_checks.hpp"
+#include "quorvel/check/map_check.hpp"
 #include "quorvel/error.hpp"
+#include "quorvel/extract/extract_paths.hpp"
 #include "quorvel/io/memory_stream.hpp"
 
 namespace {
@@ -42,9 +42,9 @@ void CheckComponent(const std::string& component) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Quorvel::MemoryStream stream(std::vector<std::uint8_t>(data, data + size), "fuzz.map");
   try {
-    Quorvel::cli::MapLayout layout = Quorvel::cli::ReadLayout(stream, "fuzz.map");
-    Quorvel::cli::LayoutAnalysis analysis = Quorvel::cli::Analyse(layout);
-    for (const Quorvel::cli::Finding& finding : Quorvel::cli::CheckMap(layout, analysis)) {
+    Quorvel::MapLayout layout = Quorvel::ReadLayout(stream, "fuzz.map");
+    Quorvel::LayoutAnalysis analysis = Quorvel::Analyse(layout);
+    for (const Quorvel::Finding& finding : Quorvel::CheckMap(layout, analysis)) {
       if (!Quorvel::fuzz::IsWellFormedUtf8(finding.Message))
         Quorvel::fuzz::Fail("a message is not UTF-8");
     }
@@ -52,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Quorvel::cli::Output out(discard);
     Quorvel::cli::WriteLayoutSvg(out, layout, analysis);
     out.Flush();
-    std::vector<Quorvel::cli::ExtractPath> paths =
-        Quorvel::cli::ExtractPaths(layout.Contents.Objects);
+    std::vector<Quorvel::ExtractPath> paths =
+        Quorvel::ExtractPaths(layout.Contents.Objects);
     if (paths.size() != layout.Contents.Objects.Name.size())
       Quorvel::fuzz::Fail("a tag has no path");
-    for (const Quorvel::cli::ExtractPath& path : paths) {
+    for (const Quorvel::ExtractPath& path : paths) {
       for (const std::string& folder : path.Folders) CheckComponent(folder);
       CheckComponent(path.File);
     }

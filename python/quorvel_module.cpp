@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/rows.hpp"
+#include "quorvel/fields/field_values.hpp"
 #include "quorvel/quorvel.hpp"
 
 namespace py = pybind11;
@@ -117,7 +117,7 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const Extra&.
 }
 
 py::object TagAt(const MapPtr& map, std::size_t i) {
-  cli::TagRow row = cli::RowOf(*map, i);
+  TagRow row = RowOf(*map, i);
   return TheTypes().Tag(i, Text(row.Class), row.Identifier, row.Offset, row.Size, Text(row.Name),
                         row.FileOffset);
 }
@@ -137,9 +137,9 @@ struct ObjectsIterator {
 py::dict ToDict(const Map& map) {
   // The same names and order as the tool's JSON, from the same row model.
   py::dict header;
-  for (const cli::NamedValue& v : cli::HeaderValues(map.Header)) header[v.Name] = v.Value;
+  for (const NamedValue& v : HeaderValues(map.Header)) header[v.Name] = v.Value;
   py::dict index;
-  for (const cli::NamedValue& v : cli::IndexValues(map.Index)) index[v.Name] = v.Value;
+  for (const NamedValue& v : IndexValues(map.Index)) index[v.Name] = v.Value;
 
   const MapObjectInfo& o = map.Objects;
   py::list objects(o.Name.size());

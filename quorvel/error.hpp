@@ -1,11 +1,13 @@
 #ifndef QUORVEL_ERROR_HPP_
 #define QUORVEL_ERROR_HPP_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace Quorvel {
 
@@ -65,6 +67,27 @@ class ReadError : public Error {
 
  private:
   std::error_code code_;
+};
+
+// A tag's data is not within the file: a negative Size, or bytes before its start or past its
+// end. Offset() is the tag's FileOffset; Number() the tag's.
+class DataNotWithinFileError : public Error {
+ public:
+  DataNotWithinFileError(const std::string& message, std::string path, std::int64_t offset,
+                         std::size_t number)
+      : Error(message, std::move(path), offset), number_(number) {}
+  std::size_t Number() const noexcept { return number_; }
+
+ private:
+  std::size_t number_;
+};
+
+// A file could not be placed in an extraction's output folder: a link in the way, a name
+// taken, the system refused. Path() is the output folder's path; what() names the place.
+class PlaceError : public Error {
+ public:
+  PlaceError(const std::string& message, std::string folder)
+      : Error(message, std::move(folder), std::nullopt) {}
 };
 
 }  // namespace Quorvel

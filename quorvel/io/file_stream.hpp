@@ -42,6 +42,9 @@ class FileStream final : public Stream {
 
  protected:
   Window Load(std::int64_t offset) override;
+  // The platform's read at a position, straight into `destination`.
+  std::size_t ReadDirect(std::int64_t offset, std::uint8_t* destination,
+                         std::size_t count) override;
 
  private:
   // A POSIX file descriptor or a Windows HANDLE, as the platform has it.

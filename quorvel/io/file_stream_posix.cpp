@@ -65,18 +65,24 @@ std::int64_t FileStream::Length() {
 
 Stream::Window FileStream::Load(std::int64_t offset) {
   if (!CanSeek()) internal::ThrowNotSeekable(Path(), offset);
+  std::size_t filled = ReadDirect(offset, buffer_.data(), buffer_.size());
+  return {buffer_.data(), offset, filled, filled < buffer_.size()};
+}
+
+std::size_t FileStream::ReadDirect(std::int64_t offset, std::uint8_t* destination,
+                                   std::size_t count) {
   std::size_t filled = 0;
-  while (filled < buffer_.size()) {
-    ssize_t n = ::pread(Descriptor(handle_), buffer_.data() + filled, buffer_.size() - filled,
+  while (filled < count) {
+    ssize_t n = ::pread(Descriptor(handle_), destination + filled, count - filled,
                         static_cast<off_t>(offset + static_cast<std::int64_t>(filled)));
     if (n < 0) {
       if (errno == EINTR) continue;
       internal::ThrowReadError(Path(), offset + static_cast<std::int64_t>(filled), LastError());
     }
-    if (n == 0) return {buffer_.data(), offset, filled, true};
+    if (n == 0) break;
     filled += static_cast<std::size_t>(n);
   }
-  return {buffer_.data(), offset, filled, false};
+  return filled;
 }
 
 }  // namespace Quorvel

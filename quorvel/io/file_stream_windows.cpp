@@ -7,6 +7,7 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <limits>
 #include <system_error>
 
@@ -87,22 +88,29 @@ std::int64_t FileStream::Length() {
 
 Stream::Window FileStream::Load(std::int64_t offset) {
   if (!CanSeek()) internal::ThrowNotSeekable(Path(), offset);
+  std::size_t filled = ReadDirect(offset, buffer_.data(), buffer_.size());
+  return {buffer_.data(), offset, filled, filled < buffer_.size()};
+}
+
+std::size_t FileStream::ReadDirect(std::int64_t offset, std::uint8_t* destination,
+                                   std::size_t count) {
   std::size_t filled = 0;
-  while (filled < buffer_.size()) {
+  while (filled < count) {
     auto at = static_cast<std::uint64_t>(offset) + filled;
     OVERLAPPED where{};
     where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
     where.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD wanted = static_cast<DWORD>(buffer_.size() - filled);
+    // ReadFile takes a 32-bit count.
+    auto wanted = static_cast<DWORD>(std::min<std::size_t>(count - filled, 1u << 30));
     DWORD got = 0;
-    if (!::ReadFile(AsHandle(handle_), buffer_.data() + filled, wanted, &got, &where)) {
-      if (::GetLastError() == ERROR_HANDLE_EOF) return {buffer_.data(), offset, filled, true};
+    if (!::ReadFile(AsHandle(handle_), destination + filled, wanted, &got, &where)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
       internal::ThrowReadError(Path(), offset + static_cast<std::int64_t>(filled), LastError());
     }
-    if (got == 0) return {buffer_.data(), offset, filled, true};
+    if (got == 0) break;
     filled += got;
   }
-  return {buffer_.data(), offset, filled, false};
+  return filled;
 }
 
 }  // namespace Quorvel

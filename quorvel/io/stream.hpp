@@ -53,6 +53,13 @@ class Stream {
   // returns how many, fewer than `count` only at the end of the stream.
   std::size_t Read(std::uint8_t* destination, std::size_t count);
 
+  // Copies exactly `count` bytes from `offset` into `destination` and leaves Position() where
+  // it is: a positioned read for bulk data, such as a tag's bytes, that a FileStream reads
+  // straight into `destination`. Throws NotSeekableError on a stream that cannot seek,
+  // OutOfRangeError for a negative offset, EndOfStreamError when the stream ends first (the
+  // bytes before the end are copied), and ReadError when the system fails the read.
+  void ReadAt(std::int64_t offset, std::uint8_t* destination, std::size_t count);
+
  protected:
   struct Window {
     const std::uint8_t* Data = nullptr;
@@ -68,6 +75,10 @@ class Stream {
   // Returns bytes that include `offset`, if it is not past the end. Unless the window reaches
   // the end of the stream, it must hold at least kMaxPeek bytes from `offset` on.
   virtual Window Load(std::int64_t offset) = 0;
+  // Copies up to `count` bytes from `offset` (>= 0) on; fewer only where the stream ends. The
+  // default goes through Load().
+  virtual std::size_t ReadDirect(std::int64_t offset, std::uint8_t* destination,
+                                 std::size_t count);
 
  private:
   ByteSpan SpanAtPosition() const noexcept;

@@ -1,13 +1,13 @@
 #include "quorvel/map/map_header_info.hpp"
 
+#include "quorvel/map/format.hpp"
+
 namespace Quorvel {
 
-namespace {
-constexpr std::int64_t kFileSizeOffset = 0x8;
-constexpr std::int64_t kIndexOffsetOffset = 0x10;
-constexpr std::int64_t kCrazySizeOffset = 0x154;
-constexpr std::int64_t kFileCountOffset = 0x2C0;
-}  // namespace
+using MapFormat::kCrazySizeOffset;
+using MapFormat::kFileCountOffset;
+using MapFormat::kFileSizeOffset;
+using MapFormat::kIndexOffsetOffset;
 
 MapHeaderInfo::MapHeaderInfo(BinaryReader& br) {
   Stream& stream = br.BaseStream();

@@ -1,5 +1,6 @@
 #include "quorvel/map/map_index_header_info.hpp"
 
+#include "quorvel/map/format.hpp"
 #include "quorvel/map/internal/wrapping.hpp"
 
 namespace Quorvel {
@@ -7,12 +8,8 @@ namespace Quorvel {
 using internal::WrappingAdd;
 using internal::WrappingSub;
 
-namespace {
-// ConstantMagic is the stored location of the byte this far past the index header's start.
-constexpr std::int32_t kConstantMagicBase = 32;
-// Within a tag entry, the distance of the stored offset from the entry's start.
-constexpr std::int32_t kEntryOffsetField = 8;
-}  // namespace
+using MapFormat::kConstantMagicBase;
+using MapFormat::kEntryOffsetField;
 
 MapIndexHeaderInfo::MapIndexHeaderInfo(BinaryReader& br, std::int32_t& primaryMagic,
                                        std::int32_t& secondaryMagic, std::int32_t indexOffset,

@@ -5,13 +5,14 @@
 #include "quorvel/io/internal/errors.hpp"
 #include "quorvel/io/internal/utf8.hpp"
 #include "quorvel/io/little_endian.hpp"
+#include "quorvel/map/format.hpp"
 
 namespace Quorvel {
 
 namespace {
 // The least a tag entry takes in the file: four one-byte characters and three words.
-constexpr std::size_t kEntryBytes = 16;
-constexpr std::size_t kClassChars = 4;
+constexpr auto kEntryBytes = static_cast<std::size_t>(MapFormat::kEntryBytes);
+constexpr std::size_t kClassChars = MapFormat::kClassChars;
 }  // namespace
 
 MapObjectInfo::MapObjectInfo(BinaryReader& br, std::int32_t tagsOffset, std::int32_t metaCount,

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "cli/extract_paths.hpp"
+#include "quorvel/extract/extract_paths.hpp"
 #include "quorvel/io/memory_stream.hpp"
 #include "tests/cli/process.hpp"
 #include "tests/support/map_builder.hpp"
@@ -72,7 +72,7 @@ TEST(ExtractPathsTest, OneRuleForEveryName) {
   };
   testing::MapBuilder builder;
   for (const Case& c : kCases) builder.AddTag({c.Class, 1, 0, c.Name});
-  std::vector<cli::ExtractPath> paths = cli::ExtractPaths(MapOf(builder.Build()).Objects);
+  std::vector<ExtractPath> paths = ExtractPaths(MapOf(builder.Build()).Objects);
   ASSERT_EQ(paths.size(), kCases.size());
   for (std::size_t i = 0; i < kCases.size(); ++i) {
     SCOPED_TRACE(kCases[i].Name.substr(0, 40));

@@ -1,4 +1,4 @@
-#include "cli/glob.hpp"
+#include "quorvel/filter/glob.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(GlobTest, MatchesWholeNamesWithShellWildcards) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.Pattern) + " ~ " + c.Text);
-    EXPECT_EQ(cli::GlobMatches(c.Pattern, c.Text), c.Matches);
+    EXPECT_EQ(GlobMatches(c.Pattern, c.Text), c.Matches);
   }
 }
 

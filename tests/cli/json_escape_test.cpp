@@ -1,4 +1,4 @@
-#include "cli/json_escape.hpp"
+#include "cli/render/json_escape.hpp"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>

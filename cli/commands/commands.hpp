@@ -1,0 +1,33 @@
+#ifndef QUORVEL_CLI_COMMANDS_COMMANDS_HPP_
+#define QUORVEL_CLI_COMMANDS_COMMANDS_HPP_
+
+#include "cli/command_line.hpp"
+
+namespace Quorvel {
+namespace cli {
+
+// `info`, `tags`, `dump` (show_maps.cpp): reads each map of `options` (read-only, never
+// creating a file), options.Jobs at a time, and writes what the command shows to
+// `descriptor`, in the maps' order. A map that fails is reported on stderr, in the same order,
+// and the rest are still read. Returns 0 when every map was read, 1 otherwise.
+int ShowMaps(const Options& options, int descriptor);
+
+// `extract` (extract.cpp): writes the data of the selected tags of the one map of `options` as
+// files under options.OutputFolder, or with "-" the one selected tag's bytes to standard
+// output. A tag whose data is not within the file, or whose file cannot be placed, is reported
+// on stderr and the others are still written. Returns 0, 1 when any tag was not written, 2 for
+// "-" with other than one tag selected, 128 + the signal's number when interrupted.
+int Extract(const Options& options);
+
+// `layout` (layout.cpp): each map's regions, gaps and overlaps. Returns 0 when every map could
+// be read, however inconsistent, 1 otherwise.
+int ShowLayouts(const Options& options);
+
+// `check` (check.cpp): each map's findings. Returns 0 when no map has an error (with
+// options.Strict: no finding at all), 1 when one has or a map cannot be read.
+int CheckMaps(const Options& options);
+
+}  // namespace cli
+}  // namespace Quorvel
+
+#endif  // QUORVEL_CLI_COMMANDS_COMMANDS_HPP_

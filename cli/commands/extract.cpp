@@ -1,0 +1,135 @@
+// `extract`: the selected tags' data as files under a folder, or one tag's bytes to standard
+// output. The library does the copying; this file wires it to signals, the manifest and the
+// progress line.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+#include "cli/commands/commands.hpp"
+#include "cli/render/output.hpp"
+#include "cli/render/writer.hpp"
+#include "cli/report.hpp"
+#include "cli/terminal.hpp"
+#include "quorvel/data/map_file.hpp"
+#include "quorvel/data/tag_data.hpp"
+#include "quorvel/error.hpp"
+#include "quorvel/extract/extraction.hpp"
+#include "quorvel/fields/field_values.hpp"
+#include "quorvel/filter/tag_filter.hpp"
+#include "quorvel/text/visible_text.hpp"
+
+namespace Quorvel {
+namespace cli {
+
+namespace {
+
+std::atomic<int> interruptedBy{0};
+
+extern "C" void OnInterrupt(int signal) { interruptedBy = signal; }
+
+class Progress {
+ public:
+  Progress(std::size_t total, bool shown) : total_(total), shown_(shown) {}
+  void Update(std::size_t done, std::uint64_t bytes) {
+    if (!shown_) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    std::fprintf(stderr, "\rextracting: %zu of %zu tags, %llu bytes", done, total_,
+                 static_cast<unsigned long long>(bytes));
+  }
+  void Clear() {
+    if (shown_) std::fprintf(stderr, "\r\033[K");
+  }
+
+ private:
+  std::size_t total_;
+  bool shown_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+int ExtractToStandardOutput(MapFile& file, const std::vector<std::size_t>& selected) {
+  if (selected.size() != 1) {
+    ReportError("extract -o - writes one tag to standard output; the filters select " +
+                std::to_string(selected.size()) + "\nusage: quorvel extract MAP -o DIR [OPTIONS]");
+    return 2;
+  }
+  Output out(/*standard output=*/1);
+  try {
+    ReadTagData(file.Bytes(), file.Contents(), selected[0],
+                [&](const std::uint8_t* bytes, std::size_t count) {
+                  out.Write(std::string_view(reinterpret_cast<const char*>(bytes), count));
+                });
+    out.Flush();
+  } catch (const OutputClosed&) {
+  }
+  return 0;
+}
+
+}  // namespace
+
+int Extract(const Options& options) {
+  const std::string& path = options.Paths[0];
+  try {
+    MapFile file(path);
+    const Map& map = file.Contents();
+    std::vector<std::size_t> selected = SelectTags(map, options.Filter);
+    if (options.OutputFolder == "-") return ExtractToStandardOutput(file, selected);
+
+    std::signal(SIGINT, OnInterrupt);
+#ifdef SIGTERM
+    std::signal(SIGTERM, OnInterrupt);
+#endif
+    std::vector<ExtractPath> places = ExtractPaths(map.Objects);
+    OutputFolder folder(options.OutputFolder);
+    Output manifest(/*standard output=*/1);
+    Progress progress(selected.size(), StandardErrorIsTerminal());
+    std::size_t written = 0;
+    std::uint64_t bytes = 0;
+    bool failed = false;
+
+    ExtractRequest request;
+    request.Tags = selected;
+    request.Force = options.Force;
+    request.StopRequested = [] { return interruptedBy != 0; };
+    request.Report = [&](const ExtractOutcome& outcome) {
+      if (!outcome.Written) {
+        progress.Clear();
+        ReportError(VisibleText(path) + ": " + outcome.Message);
+        failed = true;
+      } else {
+        ++written;
+        bytes += static_cast<std::uint64_t>(outcome.Size);
+        if (options.OutputFormat == Format::Json) {
+          WriteManifestLine(manifest, RowOf(map, outcome.Number), outcome.Place.Joined());
+        }
+      }
+      progress.Update(written, bytes);
+    };
+    try {
+      if (ExtractTags(file.Bytes(), map, places, folder, request) == ExtractEnd::Stopped) {
+        std::cerr << "\nquorvel: interrupted" << std::endl;
+        return 128 + interruptedBy;
+      }
+      manifest.Flush();
+    } catch (const OutputClosed&) {
+      // Whoever read the manifest has gone: the files written so far stay.
+      return failed ? 1 : 0;
+    }
+    progress.Clear();
+    if (StandardErrorIsTerminal()) {
+      std::cerr << "extracted " << written << " of " << selected.size() << " tags, " << bytes
+                << " bytes, to " << VisibleText(options.OutputFolder) << std::endl;
+    }
+    return failed ? 1 : 0;
+  } catch (const std::exception& error) {  // Quorvel::Error: the map, the folder
+    ReportError(error.what());
+    return 1;
+  }
+}
+
+}  // namespace cli
+}  // namespace Quorvel

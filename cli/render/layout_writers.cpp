@@ -1,0 +1,112 @@
+// The layout of a map as text (a table of regions, gaps and overlaps) and as JSON.
+#include "cli/render/layout_writers.hpp"
+
+#include "cli/render/json_escape.hpp"
+#include "quorvel/text/visible_text.hpp"
+
+namespace Quorvel {
+namespace cli {
+
+void WriteLayoutJson(Output& out, const std::string& path, const MapLayout& layout,
+                     const LayoutAnalysis& analysis) {
+  out.Write("{\"FilePath\":");
+  WriteJsonPath(out, path);
+  out.Write(",\"FileLength\":");
+  out.WriteDecimal(layout.FileLength);
+  out.Write(",\"Regions\":[");
+  bool first = true;
+  for (const Region& region : analysis.Regions) {
+    out.Write(first ? "{\"Kind\":\"" : ",{\"Kind\":\"");
+    first = false;
+    out.Write(KindName(region.Kind));
+    out.Write("\",\"Start\":");
+    out.WriteDecimal(region.Start);
+    out.Write(",\"Length\":");
+    out.WriteDecimal(region.Length);
+    if (region.Kind == RegionKind::Tag) {
+      out.Write(",\"Number\":");
+      out.WriteDecimal(static_cast<std::int64_t>(region.Number));
+      out.Write(",\"Name\":");
+      const std::string& name = layout.Contents.Objects.Name[region.Number];
+      if (name.empty()) {
+        out.Write("null");
+      } else {
+        WriteJsonString(out, name);
+      }
+    }
+    out.Put('}');
+  }
+  out.Write("],\"Gaps\":[");
+  first = true;
+  for (const Gap& gap : analysis.Gaps) {
+    out.Write(first ? "{\"Start\":" : ",{\"Start\":");
+    first = false;
+    out.WriteDecimal(gap.Start);
+    out.Write(",\"Length\":");
+    out.WriteDecimal(gap.Length);
+    out.Put('}');
+  }
+  out.Write("],\"Overlaps\":[");
+  first = true;
+  for (const Overlap& overlap : analysis.Overlaps) {
+    out.Write(first ? "{\"Start\":" : ",{\"Start\":");
+    first = false;
+    out.WriteDecimal(overlap.Start);
+    out.Write(",\"Length\":");
+    out.WriteDecimal(overlap.Length);
+    out.Write(",\"First\":");
+    WriteJsonString(out, RegionName(overlap.First));
+    out.Write(",\"Second\":");
+    WriteJsonString(out, RegionName(overlap.Second));
+    out.Put('}');
+  }
+  out.Write("]}\n");
+}
+
+namespace {
+
+void WriteRow(Output& out, std::string_view what, std::int64_t start, std::int64_t length,
+              std::string_view note = {}) {
+  out.Write("  ");
+  out.Write(what);
+  out.WritePadding(what.size() < 14 ? 14 - what.size() : 1);
+  out.WriteSignedHex32(start);
+  out.Write("  ");
+  out.WriteDecimal(length, 10);
+  out.Write("  ");
+  out.WriteSignedHex32(start + length);
+  if (!note.empty()) {
+    out.Write("  ");
+    WriteVisible(out, note);
+  }
+  out.Put('\n');
+}
+
+}  // namespace
+
+void WriteLayoutText(Output& out, const std::string& path, const MapLayout& layout,
+                     const LayoutAnalysis& analysis) {
+  WriteVisible(out, path);
+  out.Write(": ");
+  out.WriteDecimal(layout.FileLength);
+  out.Write(" bytes\n  Region        Start           Length  End\n");
+  for (const Region& region : analysis.Regions) {
+    std::string note;
+    if (region.Kind == RegionKind::Tag) {
+      const std::string& name = layout.Contents.Objects.Name[region.Number];
+      note = name.empty() ? "(no name)" : name;
+    }
+    if (region.Start < 0 || region.End() > layout.FileLength) {
+      note += note.empty() ? "outside the file" : "  outside the file";
+    }
+    WriteRow(out, RegionName(region), region.Start, region.Length, note);
+  }
+  for (const Gap& gap : analysis.Gaps) WriteRow(out, "gap", gap.Start, gap.Length);
+  for (const Overlap& overlap : analysis.Overlaps) {
+    WriteRow(out, "overlap", overlap.Start, overlap.Length,
+             RegionName(overlap.First) + " and " + RegionName(overlap.Second));
+  }
+}
+
+}  // namespace cli
+}  // namespace Quorvel

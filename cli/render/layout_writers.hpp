@@ -1,0 +1,32 @@
+#ifndef QUORVEL_CLI_RENDER_LAYOUT_WRITERS_HPP_
+#define QUORVEL_CLI_RENDER_LAYOUT_WRITERS_HPP_
+
+#include <string>
+#include <vector>
+
+#include "cli/render/output.hpp"
+#include "quorvel/check/map_check.hpp"
+#include "quorvel/layout/layout_analysis.hpp"
+#include "quorvel/layout/map_layout.hpp"
+
+namespace Quorvel {
+namespace cli {
+
+// One map's layout: a table of its regions, gaps and overlaps; one JSON object; an SVG
+// picture (layout_svg.cpp).
+void WriteLayoutText(Output& out, const std::string& path, const MapLayout& layout,
+                     const LayoutAnalysis& analysis);
+void WriteLayoutJson(Output& out, const std::string& path, const MapLayout& layout,
+                     const LayoutAnalysis& analysis);
+void WriteLayoutSvg(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis);
+
+// One finding of `check` as a text line or a JSON line, and a map's count of them
+// (findings_writer.cpp).
+void WriteFinding(Output& out, bool json, const std::string& path, const Finding& finding);
+void WriteFindingCounts(Output& out, bool json, const std::string& path, std::int64_t errors,
+                        std::int64_t warnings);
+
+}  // namespace cli
+}  // namespace Quorvel
+
+#endif  // QUORVEL_CLI_RENDER_LAYOUT_WRITERS_HPP_

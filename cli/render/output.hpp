@@ -1,0 +1,97 @@
+#ifndef QUORVEL_CLI_RENDER_OUTPUT_HPP_
+#define QUORVEL_CLI_RENDER_OUTPUT_HPP_
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Quorvel {
+namespace cli {
+
+// Thrown when standard output is a pipe whose reader has gone: the tool then stops quietly.
+struct OutputClosed {};
+
+// A run of finished output bytes, handed on whole.
+struct Block {
+  std::unique_ptr<char[]> Bytes;
+  std::size_t Size;
+
+  std::string_view View() const { return {Bytes.get(), Size}; }
+};
+
+// Where an Output that does not write to a descriptor hands its full blocks.
+class BlockSink {
+ public:
+  virtual ~BlockSink() = default;
+  // Takes a block of output. Throws OutputClosed when no more output is wanted.
+  virtual void Take(Block block) = 0;
+};
+
+// Buffered output that writes to a descriptor, or hands its blocks to a BlockSink, in large
+// blocks.
+class Output {
+ public:
+  explicit Output(int descriptor);
+  explicit Output(BlockSink& sink);
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  void Put(char c) {
+    if (used_ == kSize) Flush();
+    buffer_[used_++] = c;
+  }
+  void Write(std::string_view text) {
+    if (text.size() <= kSize - used_) {
+      std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      used_ += text.size();
+    } else {
+      WriteInParts(text);
+    }
+  }
+  void WriteDecimal(std::int64_t value) {
+    if (kSize - used_ < kMaxDecimal) Flush();
+    char* start = buffer_.get() + used_;
+    used_ += static_cast<std::size_t>(std::to_chars(start, start + kMaxDecimal, value).ptr - start);
+  }
+  // `value` right-aligned in `width` columns (wider when it needs more).
+  void WriteDecimal(std::int64_t value, std::size_t width);
+  // "0x" and eight upper-case hex digits.
+  void WriteHex32(std::uint32_t value);
+  // The same with a "-" before a negative value's magnitude, which comes from 32-bit values
+  // and so fits in 32 bits.
+  void WriteSignedHex32(std::int64_t value) {
+    if (value < 0) {
+      Put('-');
+      value = -value;
+    }
+    WriteHex32(static_cast<std::uint32_t>(value));
+  }
+  void WritePadding(std::size_t count);
+
+  // Writes out (or hands on) what is buffered. Throws OutputClosed when the reader has gone,
+  // and std::runtime_error for any other write failure.
+  void Flush();
+
+ private:
+  void WriteInParts(std::string_view text);
+
+  static constexpr std::size_t kSize = 1 << 16;
+  static constexpr std::size_t kMaxDecimal = 20;  // the length of INT64_MIN
+  int descriptor_ = -1;
+  BlockSink* sink_ = nullptr;
+  std::size_t used_ = 0;
+  std::unique_ptr<char[]> buffer_;
+};
+
+// How many characters WriteDecimal() writes for `value`.
+std::size_t DecimalWidth(std::int64_t value);
+
+}  // namespace cli
+}  // namespace Quorvel
+
+#endif  // QUORVEL_CLI_RENDER_OUTPUT_HPP_

@@ -1,0 +1,55 @@
+#ifndef QUORVEL_CLI_RENDER_WRITER_HPP_
+#define QUORVEL_CLI_RENDER_WRITER_HPP_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cli/render/output.hpp"
+#include "quorvel/fields/field_values.hpp"
+#include "quorvel/map/map.hpp"
+
+namespace Quorvel {
+namespace cli {
+
+enum class Format { Text, Json, Csv, Svg };
+
+// What a command shows of each map.
+struct Sections {
+  bool Summary;  // header, index header, magics, tag count
+  bool Tags;     // the tag table
+};
+
+// Writes one map in one format, row by row, as it is read: BeginMap, Tag for each row shown,
+// EndMap. What stands between maps is the Framing's, so that maps can be written apart.
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  virtual void BeginMap(const Map& map) = 0;
+  virtual void Tag(const TagRow& row) = 0;
+  virtual void EndMap() = 0;
+};
+
+std::unique_ptr<Writer> MakeTextWriter(Output& out, Sections sections);
+std::unique_ptr<Writer> MakeJsonWriter(Output& out, Sections sections);
+std::unique_ptr<Writer> MakeCsvWriter(Output& out);
+std::unique_ptr<Writer> MakeWriter(Output& out, Format format, Sections sections);
+
+// What a format writes around the maps: once before the first, and between two maps shown.
+struct Framing {
+  std::string_view Start;
+  std::string_view BetweenMaps;
+};
+Framing FramingOf(Format format);
+
+// One line of the extract manifest for a file written: {"Number","Class","Name","Path",
+// "Size"}, `path` the file's place under the output folder.
+void WriteManifestLine(Output& out, const TagRow& row, std::string_view path);
+
+// The CSV header row, LF included.
+std::string_view CsvHeader();
+
+}  // namespace cli
+}  // namespace Quorvel
+
+#endif  // QUORVEL_CLI_RENDER_WRITER_HPP_

@@ -1,0 +1,62 @@
+#include "quorvel/extract/extraction.hpp"
+
+#include <cstring>
+
+#include "quorvel/data/tag_data.hpp"
+#include "quorvel/text/visible_text.hpp"
+
+namespace Quorvel {
+
+namespace {
+
+struct Stopped {};
+
+bool AllZeros(const std::uint8_t* bytes, std::size_t count) {
+  return bytes[0] == 0 && std::memcmp(bytes, bytes + 1, count - 1) == 0;
+}
+
+}  // namespace
+
+ExtractEnd ExtractTags(Stream& stream, const Map& map, const std::vector<ExtractPath>& places,
+                       OutputFolder& folder, const ExtractRequest& request) {
+  auto stopRequested = [&] { return request.StopRequested && request.StopRequested(); };
+  auto report = [&](const ExtractOutcome& outcome) {
+    if (request.Report) request.Report(outcome);
+  };
+  std::int64_t length = stream.Length();
+  try {
+    for (std::size_t number : request.Tags) {
+      if (stopRequested()) throw Stopped{};
+      const ExtractPath& place = places[number];
+      std::int32_t size = map.Objects.Size[number];
+      if (!DataWithinFile(map, number, length)) {
+        std::string message = NotWithinFile(map, number, length).what();
+        // The message less the map's path, which the caller knows.
+        message.erase(0, VisibleText(map.FilePath).size() + 2);
+        report({number, place, size, false, message});
+        continue;
+      }
+      std::string failure;
+      try {
+        OutputFolder::File file = folder.Create(place.Folders, place.File, request.Force);
+        ReadTagData(stream, map, number, [&](const std::uint8_t* bytes, std::size_t count) {
+          if (stopRequested()) throw Stopped{};
+          if (AllZeros(bytes, count)) {
+            file.Skip(count);
+          } else {
+            file.Write(reinterpret_cast<const char*>(bytes), count);
+          }
+        });
+        file.Commit();
+      } catch (const Error& error) {  // PlaceError, or the map's bytes could not be read
+        failure = TagLabel(number, map.Objects.Name[number]) + ": " + error.what();
+      }
+      report({number, place, size, failure.empty(), failure});
+    }
+  } catch (const Stopped&) {
+    return ExtractEnd::Stopped;
+  }
+  return ExtractEnd::Completed;
+}
+
+}  // namespace Quorvel

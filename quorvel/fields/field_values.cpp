@@ -1,0 +1,48 @@
+#include "quorvel/fields/field_values.hpp"
+
+#include "quorvel/map/format.hpp"
+
+namespace Quorvel {
+
+std::array<NamedValue, 17> HeaderValues(const MapHeaderInfo& h) {
+  return {{{"FileSize", h.FileSize},
+           {"IndexOffset", h.IndexOffset},
+           {"MetaStart", h.MetaStart},
+           {"MetaSize", h.MetaSize},
+           {"CombinedSize", h.CombinedSize},
+           {"CrazySize", h.CrazySize},
+           {"CrazyOffset", h.CrazyOffset},
+           {"ScriptReferenceOffset", h.ScriptReferenceOffset},
+           {"ScriptCount", h.ScriptCount},
+           {"ScriptReferenceSize", h.ScriptReferenceSize},
+           {"ScriptReferenceIndex", h.ScriptReferenceIndex},
+           {"ScriptReferenceStrings", h.ScriptReferenceStrings},
+           {"FileCount", h.FileCount},
+           {"FileTableOffset", h.FileTableOffset},
+           {"FileTableSize", h.FileTableSize},
+           {"FileIndex", h.FileIndex},
+           {"Signature", h.Signature}}};
+}
+
+std::array<NamedValue, 6> IndexValues(const MapIndexHeaderInfo& i) {
+  return {{{"ConstantMagic", i.ConstantMagic},
+           {"TagClassCount", i.TagClassCount},
+           {"TagsOffset", i.TagsOffset},
+           {"ScenarioID", i.ScenarioID},
+           {"TagIDStart", i.TagIDStart},
+           {"MetaCount", i.MetaCount}}};
+}
+
+TagRow RowOf(const Map& map, std::size_t number) {
+  const MapObjectInfo& objects = map.Objects;
+  std::int32_t offset = objects.Offset[number];
+  return {number,
+          objects.Identifier[number],
+          offset,
+          objects.Size[number],
+          objects.Class[number],
+          objects.Name[number],
+          MapFormat::FileOffsetOf(offset, map.SecondaryMagic)};
+}
+
+}  // namespace Quorvel

@@ -1,0 +1,41 @@
+#ifndef QUORVEL_FILTER_TAG_FILTER_HPP_
+#define QUORVEL_FILTER_TAG_FILTER_HPP_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quorvel/map/map.hpp"
+
+namespace Quorvel {
+
+// Which tags to take: all of the given criteria hold. An empty filter takes every tag.
+//   Classes     any one of these class codes, compared whole ("sky " is not "sky": see
+//               PaddedClassCode)
+//   NameGlob    a shell wildcard matched against the whole name (see GlobMatches); an
+//               absent name is matched as ""
+//   Identifier  the tag's identifier
+struct TagFilter {
+  std::vector<std::string> Classes;
+  std::optional<std::string> NameGlob;
+  std::optional<std::int32_t> Identifier;
+
+  bool Matches(const Map& map, std::size_t tag) const;
+};
+
+// A class code as a person writes it, padded with spaces to four characters as the file pads
+// codes: "sky" is "sky ". A longer code is left as it is.
+std::string PaddedClassCode(std::string code);
+
+// The numbers of the tags of `map` that `filter` takes, in table order.
+std::vector<std::size_t> SelectTags(const Map& map, const TagFilter& filter);
+
+// A tag identifier as written on the command line: decimal (signed) or 0x hex, which may use
+// all 32 bits ("0xE1740000"). Empty when it is neither or does not fit in 32 bits.
+std::optional<std::int32_t> ParseIdentifier(const std::string& text);
+
+}  // namespace Quorvel
+
+#endif  // QUORVEL_FILTER_TAG_FILTER_HPP_

@@ -1,0 +1,67 @@
+#ifndef QUORVEL_LAYOUT_MAP_LAYOUT_HPP_
+#define QUORVEL_LAYOUT_MAP_LAYOUT_HPP_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quorvel/map/map.hpp"
+
+namespace Quorvel {
+
+// The kinds of region, in the order they sort in at the same offset.
+enum class RegionKind { Header, IndexHeader, TagTable, Names, Meta, Tag };
+const char* KindName(RegionKind kind);
+
+// Bytes [Start, Start + Length) of the file; Start may be negative and the end past the file,
+// for a map that says so.
+struct Region {
+  RegionKind Kind;
+  std::int64_t Start;
+  std::int64_t Length;
+  std::size_t Number = 0;  // the tag's, for a Tag region
+
+  std::int64_t End() const { return Start + Length; }
+};
+
+// A class code or name whose bytes in the file are not well-formed UTF-8, or hold a control
+// character.
+struct BadText {
+  std::size_t Number;
+  bool InName;          // else in the class code
+  std::int64_t Offset;  // of the entry for a class code, of the name for a name
+  bool IllFormed;       // else a control character
+};
+
+// A map's table of contents and where each piece of it lies in the file, as the reader
+// consumes it: the records are read through one reader whose positions give the ends of the
+// tag table and the names, and the entries and names are gone through again where their own
+// bytes matter (entries of non-ASCII class codes, which take more than 16 bytes; the names'
+// UTF-8).
+struct MapLayout {
+  Map Contents;
+  std::int64_t FileLength;
+  std::vector<Region> Structure;  // header, index-header, tag-table, names, meta, in this order
+  std::vector<Region> Tags;       // tags with data (Size > 0), in table order
+  std::vector<std::int64_t> EntryOffsets;
+  std::vector<BadText> BadTexts;
+
+  const Region& HeaderRegion() const { return Structure[0]; }
+  const Region& IndexHeaderRegion() const { return Structure[1]; }
+  const Region& TagTableRegion() const { return Structure[2]; }
+  const Region& NamesRegion() const { return Structure[3]; }
+  const Region& MetaRegion() const { return Structure[4]; }
+  // Header, index header, tag table and names: the regions the reader itself consumes.
+  static constexpr std::size_t kReadRegions = 4;
+};
+
+// Reads the map at `path` read-only. Throws Quorvel::Error when the map cannot be read, as
+// Map does.
+MapLayout ReadLayout(const std::string& path);
+// The same through a stream the caller opened (a MemoryStream, say); `path` is only stored.
+MapLayout ReadLayout(Stream& stream, const std::string& path);
+
+}  // namespace Quorvel
+
+#endif  // QUORVEL_LAYOUT_MAP_LAYOUT_HPP_
