@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "quorvel/extract/internal/wide_path.hpp"
+#include "quorvel/io/wide_path.hpp"
 #endif
 
 #include <cerrno>

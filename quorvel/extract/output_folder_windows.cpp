@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "quorvel/extract/output_folder.hpp"
-#include "quorvel/extract/internal/wide_path.hpp"
+#include "quorvel/io/wide_path.hpp"
 
 namespace Quorvel {
 
@@ -25,7 +25,7 @@ std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::s
 }
 
 // A path whose bytes are not UTF-8 has no Windows name: it names nothing that can be opened.
-std::wstring Wide(const std::string& utf8) { return internal::WidePath(utf8).value_or(L"?"); }
+std::wstring Wide(const std::string& utf8) { return WidePath(utf8).value_or(L"?"); }
 
 class Handle {
  public:

@@ -1,5 +1,5 @@
-#ifndef QUORVEL_EXTRACT_INTERNAL_WIDE_PATH_HPP_
-#define QUORVEL_EXTRACT_INTERNAL_WIDE_PATH_HPP_
+#ifndef QUORVEL_IO_WIDE_PATH_HPP_
+#define QUORVEL_IO_WIDE_PATH_HPP_
 
 #ifdef _WIN32
 #include <windows.h>
@@ -8,10 +8,9 @@
 #include <string>
 
 namespace Quorvel {
-namespace internal {
 
-// A path as the tool takes it (UTF-8) in the UTF-16 Windows opens files by; nothing when it is
-// not UTF-8.
+// Windows only: a path as the library takes it (UTF-8) in the UTF-16 Windows opens files by;
+// nothing when it is not UTF-8.
 inline std::optional<std::wstring> WidePath(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
   int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
@@ -23,8 +22,7 @@ inline std::optional<std::wstring> WidePath(const std::string& utf8) {
   return wide;
 }
 
-}  // namespace internal
 }  // namespace Quorvel
 
 #endif  // _WIN32
-#endif  // QUORVEL_EXTRACT_INTERNAL_WIDE_PATH_HPP_
+#endif  // QUORVEL_IO_WIDE_PATH_HPP_

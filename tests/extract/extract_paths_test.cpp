@@ -1,0 +1,80 @@
+// Where each tag is extracted to: one rule for every name, whatever the name holds.
+#include <gtest/gtest.h>
+
+#include "quorvel/extract/extract_paths.hpp"
+#include "quorvel/io/memory_stream.hpp"
+#include "tests/support/map_builder.hpp"
+
+namespace Quorvel {
+namespace {
+
+Map MapOf(const testing::BuiltMap& built) {
+  MemoryStream stream(built.FileBytes);
+  BinaryReader br(stream);
+  return Map("built.map", br);
+}
+
+TEST(ExtractPathsTest, OneRuleForEveryName) {
+  const std::string a300(300, 'a');
+  std::string e200;
+  for (int i = 0; i < 200; ++i) e200 += "\xc3\xa9";  // 400 bytes of é
+  struct Case {
+    std::string Class;
+    std::string Name;
+    std::string Path;  // ~N and _unnamed/N stand for the tag's number
+  };
+  // One map in this order: later rows clash with earlier ones.
+  const std::vector<Case> kCases = {
+      {"scnr", "levels\\test\\sample\\sample", "levels/test/sample/sample.scnr"},
+      {"bitm", "..\\..\\home\\user\\.profile", "home/user/.profile.bitm"},
+      {"bitm", "\\x", "x.bitm"},
+      {"bitm", "/etc//passwd", "etc/passwd.bitm"},
+      {"bitm", "C:\\x", "C%3A/x.bitm"},
+      {"bitm", "a:b", "a%3Ab.bitm"},
+      {"bitm", "ctl\x01\x1f\x7f", "ctl%01%1F%7F.bitm"},
+      {"bitm", "<>\"|?*%", "%3C%3E%22%7C%3F%2A%25.bitm"},
+      {"bitm", "x.", "x%2E.bitm"},
+      {"bitm", "dir \\y", "dir%20/y.bitm"},
+      {"bitm", "CON", "_CON.bitm"},
+      {"bitm", "aux.txt\\nul.txt\\Com1\\lpt9", "_aux.txt/_nul.txt/_Com1/_lpt9.bitm"},
+      {"bitm", "COM0\\LPT10\\console", "COM0/LPT10/console.bitm"},
+      {"sky ", "sky\\clear", "sky/clear.sky"},
+      {"    ", "noext", "noext"},
+      {"a/b:", "weird", "weird.a%2Fb%3A"},
+      {"ab. ", "dotted", "dotted.ab%2E"},
+      {std::string("ab\0 ", 4), "zero", "zero.ab%00"},
+      {"bitm", "", "_unnamed/N.bitm"},
+      {"bitm", "\\..\\.\\", "_unnamed/N.bitm"},
+      {"bitm", "Case\\a", "Case/a.bitm"},
+      {"bitm", "case\\b", "Case/b.bitm"},
+      {"bitm", "CASE\\A", "Case/A~N.bitm"},
+      {"scnr", "levels\\test\\sample\\sample", "levels/test/sample/sample~N.scnr"},
+      {"    ", "tree", "tree"},
+      {"bitm", "tree\\leaf", "tree~N/leaf.bitm"},
+      {"    ", "Levels", "Levels~N"},
+      {"bitm", a300, std::string(250, 'a') + ".bitm"},
+      {"bitm", a300 + "\\f", std::string(255, 'a') + "/f.bitm"},
+      {"bitm", e200, e200.substr(0, 250) + ".bitm"},
+      {"bitm", std::string(249, 'b') + ".b" + a300, std::string(249, 'b') + ".bitm"},
+  };
+  testing::MapBuilder builder;
+  for (const Case& c : kCases) builder.AddTag({c.Class, 1, 0, c.Name});
+  std::vector<ExtractPath> paths = ExtractPaths(MapOf(builder.Build()).Objects);
+  ASSERT_EQ(paths.size(), kCases.size());
+  for (std::size_t i = 0; i < kCases.size(); ++i) {
+    SCOPED_TRACE(kCases[i].Name.substr(0, 40));
+    std::string expected = kCases[i].Path;
+    for (const char* placeholder : {"~N", "_unnamed/N"}) {
+      std::string text = placeholder;
+      if (std::size_t at = expected.find(text); at != std::string::npos) {
+        expected.replace(at + text.size() - 1, 1, std::to_string(i));
+      }
+    }
+    EXPECT_EQ(paths[i].Joined(), expected);
+    for (const std::string& component : paths[i].Folders) EXPECT_LE(component.size(), 255u);
+    EXPECT_LE(paths[i].File.size(), 255u);
+  }
+}
+
+}  // namespace
+}  // namespace Quorvel

@@ -1,0 +1,85 @@
+// The layout of built maps, in-process: each region where the reader consumed it, the gaps
+// no region covers, and the overlaps.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "quorvel/error.hpp"
+#include "quorvel/io/memory_stream.hpp"
+#include "quorvel/layout/layout_analysis.hpp"
+#include "quorvel/layout/map_layout.hpp"
+#include "quorvel/map/format.hpp"
+#include "tests/support/map_builder.hpp"
+
+namespace Quorvel {
+namespace {
+
+using testing::BuiltMap;
+
+MapLayout LayoutOf(const BuiltMap& map) {
+  MemoryStream stream(map.FileBytes, "built.map");
+  return ReadLayout(stream, "built.map");
+}
+
+std::string Shown(const Region& r) {
+  return RegionName(r) + " " + std::to_string(r.Start) + " " + std::to_string(r.Length);
+}
+
+TEST(MapLayoutTest, RegionsLieWhereTheReaderConsumedThem) {
+  testing::MapBuilder builder;
+  builder.AddTag({"scnr", 1, 4096, "levels\\a"}).AddTag({"bitm", 2, 0, ""}).AddTag(
+      {"bitm", 3, 512, "ui\\b"});
+  BuiltMap map = builder.Build();
+  map.FileBytes.resize(static_cast<std::size_t>(map.FileSize));
+  MapLayout layout = LayoutOf(map);
+  std::int64_t meta = std::int64_t{map.IndexOffset} + map.MetaStart;
+  EXPECT_EQ(layout.FileLength, map.FileSize);
+  EXPECT_EQ(Shown(layout.HeaderRegion()), "header 0 724");
+  EXPECT_EQ(Shown(layout.IndexHeaderRegion()), "index-header " + std::to_string(map.IndexOffset) + " 28");
+  EXPECT_EQ(Shown(layout.TagTableRegion()), "tag-table " + std::to_string(map.TagsOffset) + " 48");
+  // "levels\a", "", "ui\b", each with its NUL.
+  EXPECT_EQ(Shown(layout.NamesRegion()), "names " + std::to_string(map.FileTableOffset) + " 15");
+  EXPECT_EQ(Shown(layout.MetaRegion()), "meta " + std::to_string(meta) + " 4608");
+  // Tags without data have no region.
+  ASSERT_EQ(layout.Tags.size(), 2u);
+  EXPECT_EQ(Shown(layout.Tags[0]), "tag 0 " + std::to_string(meta) + " 4096");
+  EXPECT_EQ(Shown(layout.Tags[1]), "tag 2 " + std::to_string(meta + 4096) + " 512");
+  EXPECT_EQ(layout.EntryOffsets,
+            (std::vector<std::int64_t>{map.TagsOffset, map.TagsOffset + 16, map.TagsOffset + 32}));
+
+  LayoutAnalysis analysis = Analyse(layout);
+  EXPECT_THAT(analysis.Overlaps, ::testing::IsEmpty());
+  ASSERT_FALSE(analysis.Gaps.empty());
+  // After the header up to the index header, then the word of the index header not read.
+  EXPECT_EQ(analysis.Gaps[0].Start, 724);
+  EXPECT_EQ(analysis.Gaps[0].Length, map.IndexOffset - 724);
+  EXPECT_EQ(analysis.Gaps[1].Start, map.IndexOffset + 28);
+}
+
+TEST(MapLayoutTest, OverlapsOfTheStructureAndOfTagsData) {
+  testing::MapBuilder builder;
+  builder.AddTag({"scnr", 1, 4096, "levels\\a"}).AddTag({"bitm", 2, 512, "ui\\b"});
+  BuiltMap map = builder.Build();
+  // The names read from the second entry on; tag 1's data over tag 0's.
+  testing::PutInt32(map.FileBytes, MapFormat::kFileTableOffsetOffset, map.TagsOffset + 16);
+  testing::PutInt32(map.FileBytes, static_cast<std::size_t>(map.TagsOffset) + 16 + 8,
+                    map.TagOffsets[0] + 100);
+  LayoutAnalysis analysis = Analyse(LayoutOf(map));
+  ASSERT_EQ(analysis.Overlaps.size(), 2u);
+  const Overlap& structure = analysis.Overlaps[0];
+  EXPECT_EQ(structure.Start, map.TagsOffset + 16);
+  EXPECT_EQ(RegionName(structure.First), "tag-table");
+  EXPECT_EQ(RegionName(structure.Second), "names");
+  const Overlap& data = analysis.Overlaps[1];
+  EXPECT_EQ(data.Start, std::int64_t{map.IndexOffset} + map.MetaStart + 100);
+  EXPECT_EQ(data.Length, 512);
+  EXPECT_EQ(RegionName(data.First), "tag 0");
+  EXPECT_EQ(RegionName(data.Second), "tag 1");
+}
+
+TEST(MapLayoutTest, AMapThatCannotBeReadThrowsAsMapDoes) {
+  MemoryStream cut(testing::Bytes(723, 0), "cut.map");
+  EXPECT_THROW(ReadLayout(cut, "cut.map"), EndOfStreamError);
+}
+
+}  // namespace
+}  // namespace Quorvel
