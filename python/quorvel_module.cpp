@@ -6,12 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "quorvel/fields/field_values.hpp"
 #include "quorvel/quorvel.hpp"
 
 namespace py = pybind11;
@@ -27,6 +28,14 @@ using MapPtr = std::shared_ptr<Map>;
 struct Types {
   py::object Tag;           // quorvel.Tag
   py::object ErrorFactory;  // quorvel._make_error(kind, message, path, offset, errno)
+  py::object Finding;       // quorvel.Finding, and the rest of the results' namedtuples
+  py::object Layout;
+  py::object Region;
+  py::object Gap;
+  py::object Overlap;
+  py::object Extraction;
+  py::object Extracted;
+  py::object ExtractFailure;
 };
 Types& TheTypes() {
   static Types* types = new Types();  // never destroyed: it outlives the interpreter's teardown
@@ -209,9 +218,218 @@ void TranslateErrors(std::exception_ptr thrown) {
     raise("ArrayCreationError", e, std::nullopt);
   } catch (const NotSeekableError& e) {
     raise("NotSeekableError", e, std::nullopt);
+  } catch (const DataNotWithinFileError& e) {
+    raise("DataNotWithinFileError", e, std::nullopt);
+  } catch (const PlaceError& e) {
+    raise("PlaceError", e, std::nullopt);
   } catch (const Error& e) {
     raise("Error", e, std::nullopt);
   }
+}
+
+
+// ----- The model beyond the table: checks, layout, filter, data, extraction.
+
+// What a map argument names: a path (str, os.PathLike), or the map's bytes (a bytes-like
+// object) with `name` standing for its path.
+struct MapSource {
+  std::string Path;
+  std::optional<std::vector<std::uint8_t>> Bytes;
+};
+
+MapSource SourceOf(const py::object& source, const py::object& name) {
+  if (PyObject_CheckBuffer(source.ptr()) != 0) {
+    py::buffer buffer = py::reinterpret_borrow<py::buffer>(source);
+    py::buffer_info view = buffer.request();
+    if (!PyBuffer_IsContiguous(view.view(), 'C')) {
+      throw py::type_error("needs a contiguous bytes-like object");
+    }
+    const auto* start = static_cast<const std::uint8_t*>(view.ptr);
+    auto size = static_cast<std::size_t>(view.size * view.itemsize);
+    return {PathBytes(name), std::vector<std::uint8_t>(start, start + size)};
+  }
+  return {PathBytes(source), std::nullopt};
+}
+
+// The layout of the map a MapSource names, read without the GIL.
+MapLayout LayoutOf(MapSource source) {
+  py::gil_scoped_release release;
+  if (!source.Bytes) return ReadLayout(source.Path);
+  MemoryStream stream(std::move(*source.Bytes), source.Path);
+  return ReadLayout(stream, source.Path);
+}
+
+// A path as the tool's JSON writes it: bytes that are not UTF-8 as U+FFFD.
+py::str JsonPath(const std::string& path) { return Text(WellFormedText(path)); }
+
+py::object NameOrNone(const std::string& name) {
+  return name.empty() ? py::object(py::none()) : py::object(Text(name));
+}
+
+py::list Check(const py::object& source, const py::object& name) {
+  MapLayout layout = LayoutOf(SourceOf(source, name));
+  std::vector<Finding> findings;
+  {
+    py::gil_scoped_release release;
+    findings = CheckMap(layout, Analyse(layout));
+  }
+  py::str path = JsonPath(layout.Contents.FilePath);
+  py::list result;
+  for (const Finding& f : findings) {
+    py::list tags;
+    for (std::size_t tag : f.Tags) tags.append(tag);
+    result.append(TheTypes().Finding(path, f.Check, SeverityName(f.Level), f.Offset,
+                                     Text(f.Message), tags));
+  }
+  return result;
+}
+
+py::object Layout(const py::object& source, const py::object& name) {
+  MapLayout layout = LayoutOf(SourceOf(source, name));
+  LayoutAnalysis analysis;
+  {
+    py::gil_scoped_release release;
+    analysis = Analyse(layout);
+  }
+  const Types& types = TheTypes();
+  py::list regions;
+  for (const Region& r : analysis.Regions) {
+    bool tag = r.Kind == RegionKind::Tag;
+    regions.append(types.Region(KindName(r.Kind), r.Start, r.Length,
+                                tag ? py::object(py::int_(r.Number)) : py::object(py::none()),
+                                tag ? NameOrNone(layout.Contents.Objects.Name[r.Number])
+                                    : py::object(py::none())));
+  }
+  py::list gaps;
+  for (const Gap& g : analysis.Gaps) gaps.append(types.Gap(g.Start, g.Length));
+  py::list overlaps;
+  for (const Overlap& o : analysis.Overlaps) {
+    overlaps.append(
+        types.Overlap(o.Start, o.Length, RegionName(o.First), RegionName(o.Second)));
+  }
+  return types.Layout(JsonPath(layout.Contents.FilePath), layout.FileLength, regions, gaps,
+                      overlaps);
+}
+
+// The filter the tool's --class, --name and --id make: class codes padded as the tool pads
+// them, an identifier as an int or as the tool's decimal or 0x text.
+TagFilter FilterOf(const py::object& classes, const py::object& name, const py::object& id) {
+  TagFilter filter;
+  if (!classes.is_none()) {
+    if (PyUnicode_Check(classes.ptr())) {
+      filter.Classes.push_back(PaddedClassCode(classes.cast<std::string>()));
+    } else {
+      for (const py::handle& code : classes) {
+        filter.Classes.push_back(PaddedClassCode(code.cast<std::string>()));
+      }
+    }
+  }
+  if (!name.is_none()) filter.NameGlob = name.cast<std::string>();
+  if (!id.is_none()) {
+    if (PyUnicode_Check(id.ptr())) {
+      filter.Identifier = ParseIdentifier(id.cast<std::string>());
+      if (!filter.Identifier) {
+        throw py::value_error("id: not a 32-bit decimal or 0x hex number: " +
+                              id.cast<std::string>());
+      }
+    } else {
+      auto value = id.cast<std::int64_t>();
+      // The tool takes 0x hex of all 32 bits: 0xE08F0001 names the same tag as -527499263.
+      if (value < INT32_MIN || value > UINT32_MAX) throw py::value_error("id: not a 32-bit value");
+      filter.Identifier = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    }
+  }
+  return filter;
+}
+
+py::list Select(const MapPtr& map, const py::object& classes, const py::object& name,
+                const py::object& id) {
+  TagFilter filter = FilterOf(classes, name, id);
+  py::list tags;
+  for (std::size_t i : SelectTags(*map, filter)) tags.append(TagAt(map, i));
+  return tags;
+}
+
+std::size_t TagNumber(const py::object& tag) {
+  py::object number = py::hasattr(tag, "Number") ? tag.attr("Number") : tag;
+  return number.cast<std::size_t>();
+}
+
+py::bytes ReadData(const py::object& path, const py::object& tag) {
+  std::string bytes = PathBytes(path);
+  std::size_t number = TagNumber(tag);
+  std::vector<std::uint8_t> data;
+  {
+    py::gil_scoped_release release;
+    MapFile file(bytes);
+    if (number >= file.Contents().Objects.Name.size()) {
+      // IndexError, once the GIL is back.
+      throw std::out_of_range("tag " + std::to_string(number) + " out of range (" +
+                              std::to_string(file.Contents().Objects.Name.size()) + " tags)");
+    }
+    data = ReadTagData(file.Bytes(), file.Contents(), number);
+  }
+  return py::bytes(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+py::object Extract(const py::object& path, const py::object& folderPath, const py::object& classes,
+                   const py::object& name, const py::object& id, bool force) {
+  std::string mapPath = PathBytes(path);
+  std::string folderBytes = PathBytes(folderPath);
+  TagFilter filter = FilterOf(classes, name, id);
+  struct Written {
+    std::size_t Number;
+    std::string Path;
+    std::int32_t Size;
+  };
+  std::vector<Written> written;
+  std::vector<std::pair<std::size_t, std::string>> failed;
+  ExtractEnd end;
+  std::optional<MapFile> file;
+  {
+    py::gil_scoped_release release;
+    file.emplace(mapPath);
+    const Map& map = file->Contents();
+    std::vector<ExtractPath> places = ExtractPaths(map.Objects);
+    OutputFolder folder(folderBytes);
+    ExtractRequest request;
+    request.Tags = SelectTags(map, filter);
+    request.Force = force;
+    // Ctrl-C: Python's handler runs when asked for, with the GIL.
+    request.StopRequested = [] {
+      py::gil_scoped_acquire acquire;
+      return PyErr_CheckSignals() != 0;
+    };
+    request.Report = [&](const ExtractOutcome& outcome) {
+      if (outcome.Written) {
+        written.push_back({outcome.Number, outcome.Place.Joined(), outcome.Size});
+      } else {
+        failed.emplace_back(outcome.Number, outcome.Message);
+      }
+    };
+    end = ExtractTags(file->Bytes(), map, places, folder, request);
+  }
+  if (end == ExtractEnd::Stopped) throw py::error_already_set();
+  const Types& types = TheTypes();
+  const MapObjectInfo& objects = file->Contents().Objects;
+  py::list writtenList;
+  for (const Written& w : written) {
+    writtenList.append(types.Extracted(w.Number, Text(objects.Class[w.Number]),
+                                       NameOrNone(objects.Name[w.Number]), Text(w.Path), w.Size));
+  }
+  py::list failedList;
+  for (const auto& [number, message] : failed) {
+    failedList.append(types.ExtractFailure(number, Text(message)));
+  }
+  return types.Extraction(writtenList, failedList);
+}
+
+void BindModel(py::module_& m) {
+  m.def("_check", &Check, py::arg("source"), py::arg("path"));
+  m.def("_layout", &Layout, py::arg("source"), py::arg("path"));
+  m.def("_read_data", &ReadData, py::arg("path"), py::arg("tag"));
+  m.def("_extract", &Extract, py::arg("path"), py::arg("folder"), py::arg("classes"),
+        py::arg("name"), py::arg("id"), py::arg("force"));
 }
 
 }  // namespace
@@ -220,9 +438,20 @@ void Bind(py::module_& m) {
   m.doc() = "The compiled layer of quorvel; use the quorvel package.";
   m.attr("__version__") = kVersion;
 
-  m.def("_set_types", [](py::object tag, py::object errorFactory) {
-    TheTypes() = {std::move(tag), std::move(errorFactory)};
+  m.def("_set_types", [](py::object tag, py::object errorFactory, py::dict results) {
+    Types& types = TheTypes();
+    types.Tag = std::move(tag);
+    types.ErrorFactory = std::move(errorFactory);
+    types.Finding = results["Finding"];
+    types.Layout = results["Layout"];
+    types.Region = results["Region"];
+    types.Gap = results["Gap"];
+    types.Overlap = results["Overlap"];
+    types.Extraction = results["Extraction"];
+    types.Extracted = results["Extracted"];
+    types.ExtractFailure = results["ExtractFailure"];
   });
+  BindModel(m);
   py::register_exception_translator(&TranslateErrors);
 
   py::class_<MapHeaderInfo>(m, "MapHeaderInfo", "The header: seventeen words at fixed offsets.")
@@ -332,6 +561,12 @@ void Bind(py::module_& m) {
       .def_property_readonly("Objects",
                              [](const std::shared_ptr<Map>& map) { return Objects{map}; })
       .def("to_dict", &ToDict, "The map as `quorvel dump --format json` shows it.")
+      .def("select", &Select, py::arg("classes") = py::none(), py::arg("name") = py::none(),
+           py::arg("id") = py::none(),
+           "The tags that `quorvel tags --class ... --name ... --id ...` shows, in table "
+           "order: any of the class codes `classes` (a str or an iterable of str; \"sky\" "
+           "finds \"sky \"), the shell wildcard `name` against the whole name, the "
+           "identifier `id` (an int, or decimal or 0x text).")
       .def("__repr__", [](const py::object& self) {
         const Map& map = self.cast<const Map&>();
         return "<quorvel.Map " + py::repr(self.attr("FilePath")).cast<std::string>() + ": " +

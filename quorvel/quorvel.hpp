@@ -1,16 +1,29 @@
 #ifndef QUORVEL_QUORVEL_HPP_
 #define QUORVEL_QUORVEL_HPP_
 
+#include "quorvel/check/map_check.hpp"
+#include "quorvel/data/map_file.hpp"
+#include "quorvel/data/tag_data.hpp"
 #include "quorvel/error.hpp"
+#include "quorvel/extract/extract_paths.hpp"
+#include "quorvel/extract/extraction.hpp"
+#include "quorvel/extract/output_folder.hpp"
+#include "quorvel/fields/field_values.hpp"
+#include "quorvel/filter/glob.hpp"
+#include "quorvel/filter/tag_filter.hpp"
 #include "quorvel/io/binary_reader.hpp"
 #include "quorvel/io/file_stream.hpp"
 #include "quorvel/io/little_endian.hpp"
 #include "quorvel/io/memory_stream.hpp"
 #include "quorvel/io/stream.hpp"
+#include "quorvel/layout/layout_analysis.hpp"
+#include "quorvel/layout/map_layout.hpp"
+#include "quorvel/map/format.hpp"
 #include "quorvel/map/map.hpp"
 #include "quorvel/map/map_header_info.hpp"
 #include "quorvel/map/map_index_header_info.hpp"
 #include "quorvel/map/map_object_info.hpp"
+#include "quorvel/text/visible_text.hpp"
 #include "quorvel/version.hpp"
 
 #endif  // QUORVEL_QUORVEL_HPP_

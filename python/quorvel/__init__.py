@@ -20,9 +20,16 @@ __version__ = _quorvel.__version__
 
 __all__ = [
     "ArrayCreationError",
+    "DataNotWithinFileError",
     "EndOfStreamError",
     "Error",
+    "ExtractFailure",
+    "Extracted",
+    "Extraction",
+    "Finding",
+    "Gap",
     "IntColumn",
+    "Layout",
     "Map",
     "MapHeaderInfo",
     "MapIndexHeaderInfo",
@@ -30,9 +37,16 @@ __all__ = [
     "NotSeekableError",
     "OpenError",
     "OutOfRangeError",
+    "Overlap",
+    "PlaceError",
     "ReadError",
+    "Region",
     "StrColumn",
     "Tag",
+    "check",
+    "extract",
+    "layout",
+    "read_data",
     "read_many",
 ]
 
@@ -41,6 +55,29 @@ Tag = collections.namedtuple(
 )
 Tag.__doc__ = """One tag of the table: its number, the five columns' values and FileOffset, its
 stored offset less the secondary magic (32-bit wrap-around): where its data lies in the file."""
+
+
+# Results whose fields are the names of the tool's JSON, so that r._asdict() equals the tool's
+# object for the same map (None where the tool leaves a field out).
+Finding = collections.namedtuple("Finding", ["FilePath", "Check", "Severity", "Offset", "Message", "Tags"])
+Finding.__doc__ = """One finding of `quorvel check`: the check's name, "error" or "warning", the
+byte offset it concerns, a message, and the numbers of the tags it concerns."""
+Region = collections.namedtuple("Region", ["Kind", "Start", "Length", "Number", "Name"])
+Region.__doc__ = """Bytes [Start, Start + Length) of the file: Kind "header", "index-header",
+"tag-table", "names", "meta" or "tag" (then Number and Name, None when absent)."""
+Gap = collections.namedtuple("Gap", ["Start", "Length"])
+Gap.__doc__ = "Bytes of the file no region covers."
+Overlap = collections.namedtuple("Overlap", ["Start", "Length", "First", "Second"])
+Overlap.__doc__ = """Bytes two regions share; First and Second name them ("tag-table", "tag 3")."""
+Layout = collections.namedtuple("Layout", ["FilePath", "FileLength", "Regions", "Gaps", "Overlaps"])
+Layout.__doc__ = "What `quorvel layout` shows of a map: its regions in order, the gaps, the overlaps."
+Extracted = collections.namedtuple("Extracted", ["Number", "Class", "Name", "Path", "Size"])
+Extracted.__doc__ = """A file written by extract(): a line of `quorvel extract --format json`;
+Path is under the folder, with "/" between its parts."""
+ExtractFailure = collections.namedtuple("ExtractFailure", ["Number", "Message"])
+ExtractFailure.__doc__ = "A selected tag extract() did not write, and why."
+Extraction = collections.namedtuple("Extraction", ["Written", "Failed"])
+Extraction.__doc__ = "What extract() did: the files written and the tags it refused, in table order."
 
 
 class Error(Exception):
@@ -90,6 +127,15 @@ class NotSeekableError(Error):
     """The path is not a regular file (a pipe, a device)."""
 
 
+class DataNotWithinFileError(Error):
+    """A tag's data is not within the file (a negative size, or bytes outside it); `offset` is
+    the tag's FileOffset."""
+
+
+class PlaceError(Error):
+    """extract() could not make or open its output folder; `path` names it."""
+
+
 _KINDS = {
     cls.__name__: cls
     for cls in (
@@ -100,6 +146,8 @@ _KINDS = {
         EndOfStreamError,
         ArrayCreationError,
         NotSeekableError,
+        DataNotWithinFileError,
+        PlaceError,
     )
 }
 _WITH_OS_CLASS = {}
@@ -128,7 +176,48 @@ def _make_error(kind, message, path, offset, errno):
     return cls(message, path, offset)
 
 
-_quorvel._set_types(Tag, _make_error)
+_quorvel._set_types(
+    Tag,
+    _make_error,
+    {
+        "Finding": Finding,
+        "Layout": Layout,
+        "Region": Region,
+        "Gap": Gap,
+        "Overlap": Overlap,
+        "Extraction": Extraction,
+        "Extracted": Extracted,
+        "ExtractFailure": ExtractFailure,
+    },
+)
+
+
+def check(source, path=""):
+    """Every finding of `quorvel check` for a map, in the tool's order: `source` is a path (str
+    or os.PathLike) or the map's bytes (any bytes-like object, then named `path`). Raises the
+    quorvel.Error of a map that cannot be read at all."""
+    return _quorvel._check(source, path)
+
+
+def layout(source, path=""):
+    """What `quorvel layout` shows of a map (a path, or its bytes named `path`): a Layout of its
+    regions, gaps and overlaps."""
+    return _quorvel._layout(source, path)
+
+
+def read_data(path, tag):
+    """The data of a tag (a Tag or a tag number) of the map at `path`, as bytes. Raises
+    DataNotWithinFileError when the data is not within the file, IndexError for no such tag."""
+    return _quorvel._read_data(path, tag)
+
+
+def extract(path, folder, classes=None, name=None, id=None, force=False):
+    """Writes the data of the tags that the filters select (as Map.select does) to files under
+    `folder`, made when missing, exactly as `quorvel extract` does: the same paths, no link
+    below the folder followed, no file replaced without `force`. Returns an Extraction: the
+    files written, and the tags not written with the reason. The GIL is released while it
+    copies; Ctrl-C stops it between two files or blocks, with no partial file left."""
+    return _quorvel._extract(path, folder, classes, name, id, force)
 
 
 def _default_jobs():

@@ -125,6 +125,12 @@ class Map:
     @property
     def Objects(self) -> MapObjectInfo: ...
     def to_dict(self) -> dict[str, _JsonValue]: ...
+    def select(
+        self,
+        classes: str | Iterable[str] | None = None,
+        name: str | None = None,
+        id: int | str | None = None,
+    ) -> list[Tag]: ...
 
 class Error(Exception):
     message: str
@@ -138,5 +144,68 @@ class OutOfRangeError(Error): ...
 class EndOfStreamError(Error, EOFError): ...
 class ArrayCreationError(Error): ...
 class NotSeekableError(Error): ...
+class DataNotWithinFileError(Error): ...
+class PlaceError(Error): ...
+
+class Finding(NamedTuple):
+    FilePath: str
+    Check: str
+    Severity: str
+    Offset: int
+    Message: str
+    Tags: list[int]
+
+class Region(NamedTuple):
+    Kind: str
+    Start: int
+    Length: int
+    Number: int | None
+    Name: str | None
+
+class Gap(NamedTuple):
+    Start: int
+    Length: int
+
+class Overlap(NamedTuple):
+    Start: int
+    Length: int
+    First: str
+    Second: str
+
+class Layout(NamedTuple):
+    FilePath: str
+    FileLength: int
+    Regions: list[Region]
+    Gaps: list[Gap]
+    Overlaps: list[Overlap]
+
+class Extracted(NamedTuple):
+    Number: int
+    Class: str
+    Name: str | None
+    Path: str
+    Size: int
+
+class ExtractFailure(NamedTuple):
+    Number: int
+    Message: str
+
+class Extraction(NamedTuple):
+    Written: list[Extracted]
+    Failed: list[ExtractFailure]
+
+_Source = _Path | ReadableBuffer
+
+def check(source: _Source, path: _Path = "") -> list[Finding]: ...
+def layout(source: _Source, path: _Path = "") -> Layout: ...
+def read_data(path: _Path, tag: Tag | int) -> bytes: ...
+def extract(
+    path: _Path,
+    folder: _Path,
+    classes: str | Iterable[str] | None = None,
+    name: str | None = None,
+    id: int | str | None = None,
+    force: bool = False,
+) -> Extraction: ...
 
 def read_many(paths: Iterable[_Path], jobs: int | None = None) -> list[Map | Error]: ...
