@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "quorvel/filter/tag_filter.hpp"
 #include "cli/render/writer.hpp"
+#include "quorvel/filter/tag_filter.hpp"
 
 namespace Quorvel {
 namespace cli {

@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Quorvel::cli::Output out(discard);
     Quorvel::cli::WriteLayoutSvg(out, layout, analysis);
     out.Flush();
-    std::vector<Quorvel::ExtractPath> paths =
-        Quorvel::ExtractPaths(layout.Contents.Objects);
+    std::vector<Quorvel::ExtractPath> paths = Quorvel::ExtractPaths(layout.Contents.Objects);
     if (paths.size() != layout.Contents.Objects.Name.size())
       Quorvel::fuzz::Fail("a tag has no path");
     for (const Quorvel::ExtractPath& path : paths) {

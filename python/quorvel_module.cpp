@@ -227,7 +227,6 @@ void TranslateErrors(std::exception_ptr thrown) {
   }
 }
 
-
 // ----- The model beyond the table: checks, layout, filter, data, extraction.
 
 // What a map argument names: a path (str, os.PathLike), or the map's bytes (a bytes-like
@@ -278,8 +277,8 @@ py::list Check(const py::object& source, const py::object& name) {
   for (const Finding& f : findings) {
     py::list tags;
     for (std::size_t tag : f.Tags) tags.append(tag);
-    result.append(TheTypes().Finding(path, f.Check, SeverityName(f.Level), f.Offset,
-                                     Text(f.Message), tags));
+    result.append(
+        TheTypes().Finding(path, f.Check, SeverityName(f.Level), f.Offset, Text(f.Message), tags));
   }
   return result;
 }
@@ -295,17 +294,16 @@ py::object Layout(const py::object& source, const py::object& name) {
   py::list regions;
   for (const Region& r : analysis.Regions) {
     bool tag = r.Kind == RegionKind::Tag;
-    regions.append(types.Region(KindName(r.Kind), r.Start, r.Length,
-                                tag ? py::object(py::int_(r.Number)) : py::object(py::none()),
-                                tag ? NameOrNone(layout.Contents.Objects.Name[r.Number])
-                                    : py::object(py::none())));
+    regions.append(types.Region(
+        KindName(r.Kind), r.Start, r.Length,
+        tag ? py::object(py::int_(r.Number)) : py::object(py::none()),
+        tag ? NameOrNone(layout.Contents.Objects.Name[r.Number]) : py::object(py::none())));
   }
   py::list gaps;
   for (const Gap& g : analysis.Gaps) gaps.append(types.Gap(g.Start, g.Length));
   py::list overlaps;
   for (const Overlap& o : analysis.Overlaps) {
-    overlaps.append(
-        types.Overlap(o.Start, o.Length, RegionName(o.First), RegionName(o.Second)));
+    overlaps.append(types.Overlap(o.Start, o.Length, RegionName(o.First), RegionName(o.Second)));
   }
   return types.Layout(JsonPath(layout.Contents.FilePath), layout.FileLength, regions, gaps,
                       overlaps);

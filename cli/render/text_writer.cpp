@@ -2,8 +2,8 @@
 // line between maps (the Framing's).
 #include <algorithm>
 
-#include "quorvel/text/visible_text.hpp"
 #include "cli/render/writer.hpp"
+#include "quorvel/text/visible_text.hpp"
 
 namespace Quorvel {
 namespace cli {

@@ -26,8 +26,7 @@ DataNotWithinFileError NotWithinFile(const Map& map, std::size_t number, std::in
   std::string message = VisibleText(map.FilePath) + ": " +
                         TagLabel(number, map.Objects.Name[number]) + ": data at " + at + ", " +
                         std::to_string(map.Objects.Size[number]) +
-                        " bytes, is not within the file (" + std::to_string(fileLength) +
-                        " bytes)";
+                        " bytes, is not within the file (" + std::to_string(fileLength) + " bytes)";
   return DataNotWithinFileError(message, map.FilePath, offset, number);
 }
 

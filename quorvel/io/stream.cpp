@@ -47,7 +47,8 @@ std::size_t Stream::ReadDirect(std::int64_t offset, std::uint8_t* destination, s
   std::size_t done = 0;
   while (done < count) {
     Window window = Load(offset + static_cast<std::int64_t>(done));
-    auto skipped = static_cast<std::size_t>(offset + static_cast<std::int64_t>(done) - window.Start);
+    auto skipped =
+        static_cast<std::size_t>(offset + static_cast<std::int64_t>(done) - window.Start);
     if (window.Data == nullptr || skipped >= window.Size) break;
     std::size_t n = std::min(window.Size - skipped, count - done);
     std::memcpy(destination + done, window.Data + skipped, n);

@@ -77,8 +77,7 @@ class Stream {
   virtual Window Load(std::int64_t offset) = 0;
   // Copies up to `count` bytes from `offset` (>= 0) on; fewer only where the stream ends. The
   // default goes through Load().
-  virtual std::size_t ReadDirect(std::int64_t offset, std::uint8_t* destination,
-                                 std::size_t count);
+  virtual std::size_t ReadDirect(std::int64_t offset, std::uint8_t* destination, std::size_t count);
 
  private:
   ByteSpan SpanAtPosition() const noexcept;

@@ -51,12 +51,16 @@ TEST(MapCheckTest, EachDamageGivesItsFindingAlone) {
     std::function<std::int64_t(BuiltMap&, std::int64_t&)> Damage;
   };
   const std::vector<Case> kCases = {
-      {"past-end", Severity::Error, {},
+      {"past-end",
+       Severity::Error,
+       {},
        [](BuiltMap& m, std::int64_t&) {
          PutInt32(m.FileBytes, MapFormat::kMetaSizeOffset, static_cast<std::int32_t>(m.FileSize));
          return std::int64_t{m.IndexOffset} + m.MetaStart;
        }},
-      {"cut", Severity::Error, {},
+      {"cut",
+       Severity::Error,
+       {},
        [](BuiltMap& m, std::int64_t& change) {
          // The meta region ends 10 bytes early, as the file does.
          change = -10;
@@ -65,56 +69,76 @@ TEST(MapCheckTest, EachDamageGivesItsFindingAlone) {
          PutInt32(m.FileBytes, Entry(m, 4, 12), 54);
          return m.FileSize - 10;
        }},
-      {"names-past-table", Severity::Error, {},
+      {"names-past-table",
+       Severity::Error,
+       {},
        [](BuiltMap& m, std::int64_t&) {
          PutInt32(m.FileBytes, MapFormat::kFileTableSizeOffset, 5);
          return std::int64_t{m.FileTableOffset} + 5;
        }},
-      {"negative-size", Severity::Error, {1},
+      {"negative-size",
+       Severity::Error,
+       {1},
        [](BuiltMap& m, std::int64_t&) {
          PutInt32(m.FileBytes, Entry(m, 1, 12), -5);
          return static_cast<std::int64_t>(Entry(m, 1));
        }},
-      {"longer", Severity::Warning, {},
+      {"longer",
+       Severity::Warning,
+       {},
        [](BuiltMap& m, std::int64_t& change) {
          change = 100;
          PutInt32(m.FileBytes, MapFormat::kMetaSizeOffset,
                   static_cast<std::int32_t>(m.FileSize - m.IndexOffset - m.MetaStart + 100));
          return m.FileSize;
        }},
-      {"count-mismatch", Severity::Warning, {},
+      {"count-mismatch",
+       Severity::Warning,
+       {},
        [](BuiltMap& m, std::int64_t&) {
          PutInt32(m.FileBytes, MapFormat::kFileCountOffset, 99);
          return MapFormat::kFileCountOffset;
        }},
-      {"outside-meta", Severity::Warning, {2},
+      {"outside-meta",
+       Severity::Warning,
+       {2},
        [](BuiltMap& m, std::int64_t&) {
          // Tag 2's data in the unused bytes after the header.
          PutInt32(m.FileBytes, Entry(m, 2, 8), 1000 + m.SecondaryMagic);
          return std::int64_t{1000};
        }},
-      {"data-overlap", Severity::Warning, {0, 1},
+      {"data-overlap",
+       Severity::Warning,
+       {0, 1},
        [](BuiltMap& m, std::int64_t&) {
          PutInt32(m.FileBytes, Entry(m, 1, 8), m.TagOffsets[0] + 100);
          return FileOffset(m, 0) + 100;
        }},
-      {"duplicate-id", Severity::Warning, {0, 2},
+      {"duplicate-id",
+       Severity::Warning,
+       {0, 2},
        [](BuiltMap& m, std::int64_t&) {
          PutInt32(m.FileBytes, Entry(m, 2, 4), 100);
          return static_cast<std::int64_t>(Entry(m, 2));
        }},
-      {"duplicate-name", Severity::Warning, {1, 5},
+      {"duplicate-name",
+       Severity::Warning,
+       {1, 5},
        [](BuiltMap& m, std::int64_t&) {
          m = Consistent().AddTag({"bitm", 105, 64, "ui\\b"}).Build();
          return static_cast<std::int64_t>(Entry(m, 5));
        }},
-      {"bad-text", Severity::Warning, {1},
+      {"bad-text",
+       Severity::Warning,
+       {1},
        [](BuiltMap& m, std::int64_t&) {
          std::size_t name = static_cast<std::size_t>(m.FileTableOffset) + 9;  // tag 1's
          PutBytes(m.FileBytes, name + 1, "\xff");
          return static_cast<std::int64_t>(name);
        }},
-      {"bad-text", Severity::Warning, {3},
+      {"bad-text",
+       Severity::Warning,
+       {3},
        [](BuiltMap& m, std::int64_t&) {
          PutBytes(m.FileBytes, Entry(m, 3, 1), "\x01");
          return static_cast<std::int64_t>(Entry(m, 3));

@@ -140,7 +140,8 @@ std::vector<Run> Runs() {
   }
   runs.push_back({"tags --jobs 3 (same as one job)", "\"$Q\" tags --jobs 3 " + all});
   // Extraction: the manifest, then the tree written (path and size of each file).
-  const std::string tree = " ; echo \"status $?\" >&2; (cd out && find . -type f -printf '%P %s\\n' | LC_ALL=C sort)";
+  const std::string tree =
+      " ; echo \"status $?\" >&2; (cd out && find . -type f -printf '%P %s\\n' | LC_ALL=C sort)";
   for (std::string map : {"sample.map", "hostile.map", "damaged.map"}) {
     runs.push_back({"extract " + map + " --format json, then the tree",
                     "rm -rf out; \"$Q\" extract " + map + " -o out --format json" + tree});

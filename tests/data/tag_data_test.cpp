@@ -55,14 +55,18 @@ TEST(TagDataTest, DataWithinTheFileOnBothSidesOfEachBound) {
     bool Within;
   };
   const std::vector<Case> kCases = {
-      {0, 0, true},  {0, 10, true},         {-1, 1, false},
-      {10, -1, false}, {static_cast<std::int32_t>(end), 0, true},
-      {static_cast<std::int32_t>(end), 1, false}, {0x7FFFFFFF, 0x7FFFFFFF, false},
+      {0, 0, true},
+      {0, 10, true},
+      {-1, 1, false},
+      {10, -1, false},
+      {static_cast<std::int32_t>(end), 0, true},
+      {static_cast<std::int32_t>(end), 1, false},
+      {0x7FFFFFFF, 0x7FFFFFFF, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::to_string(c.FileOffset) + " " + std::to_string(c.Size));
-    map.Objects.Offset[0] = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.FileOffset) +
-                                                      static_cast<std::uint32_t>(map.SecondaryMagic));
+    map.Objects.Offset[0] = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(c.FileOffset) + static_cast<std::uint32_t>(map.SecondaryMagic));
     map.Objects.Size[0] = c.Size;
     EXPECT_EQ(DataWithinFile(map, 0, end), c.Within);
   }
@@ -91,9 +95,9 @@ TEST(TagDataTest, ReadsALargeTagInChunksAndRefusesDataOutsideTheFile) {
   EXPECT_EQ(stream.Position(), position);
 
   map.Objects.Size[0] = size + 1;
-  EXPECT_THAT([&] { ReadTagData(stream, map, 0); },
-              ThrowsMessage<DataNotWithinFileError>(
-                  HasSubstr("one.map: tag 0 (ui\\b): data at 0x")));
+  EXPECT_THAT(
+      [&] { ReadTagData(stream, map, 0); },
+      ThrowsMessage<DataNotWithinFileError>(HasSubstr("one.map: tag 0 (ui\\b): data at 0x")));
   try {
     ReadTagData(stream, map, 0);
   } catch (const DataNotWithinFileError& error) {

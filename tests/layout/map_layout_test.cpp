@@ -26,15 +26,17 @@ std::string Shown(const Region& r) {
 
 TEST(MapLayoutTest, RegionsLieWhereTheReaderConsumedThem) {
   testing::MapBuilder builder;
-  builder.AddTag({"scnr", 1, 4096, "levels\\a"}).AddTag({"bitm", 2, 0, ""}).AddTag(
-      {"bitm", 3, 512, "ui\\b"});
+  builder.AddTag({"scnr", 1, 4096, "levels\\a"})
+      .AddTag({"bitm", 2, 0, ""})
+      .AddTag({"bitm", 3, 512, "ui\\b"});
   BuiltMap map = builder.Build();
   map.FileBytes.resize(static_cast<std::size_t>(map.FileSize));
   MapLayout layout = LayoutOf(map);
   std::int64_t meta = std::int64_t{map.IndexOffset} + map.MetaStart;
   EXPECT_EQ(layout.FileLength, map.FileSize);
   EXPECT_EQ(Shown(layout.HeaderRegion()), "header 0 724");
-  EXPECT_EQ(Shown(layout.IndexHeaderRegion()), "index-header " + std::to_string(map.IndexOffset) + " 28");
+  EXPECT_EQ(Shown(layout.IndexHeaderRegion()),
+            "index-header " + std::to_string(map.IndexOffset) + " 28");
   EXPECT_EQ(Shown(layout.TagTableRegion()), "tag-table " + std::to_string(map.TagsOffset) + " 48");
   // "levels\a", "", "ui\b", each with its NUL.
   EXPECT_EQ(Shown(layout.NamesRegion()), "names " + std::to_string(map.FileTableOffset) + " 15");
