@@ -1,7 +1,8 @@
 #include "quorvel/layout/map_layout.hpp"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "quorvel/data/tag_data.hpp"
 #include "quorvel/io/internal/utf8.hpp"
@@ -11,8 +12,6 @@ namespace Quorvel {
 
 namespace {
 
-using MapFormat::kClassChars;
-using MapFormat::kEntryBytes;
 using MapFormat::kHeaderBytes;
 using MapFormat::kIndexHeaderBytes;
 
@@ -42,93 +41,37 @@ TextFault Check(const std::uint8_t* bytes, std::size_t size) {
   return fault;
 }
 
-bool AllAsciiCodes(const MapObjectInfo& objects) {
-  for (const std::string& code : objects.Class) {
-    if (code.size() != kClassChars) return false;
-    for (char c : code) {
-      if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-  }
-  return true;
+// What is wrong with a text the reader decoded from bytes[start, end) of the stream. An ASCII
+// text was those very bytes (ill-formed bytes decode to U+FFFD), so only a text that is not
+// ASCII needs its bytes read again, at the place the reading recorded.
+TextFault CheckText(Stream& stream, const std::string& decoded, std::int64_t start,
+                    std::int64_t end) {
+  const auto* text = reinterpret_cast<const std::uint8_t*>(decoded.data());
+  if (internal::IsAscii(text, decoded.size())) return Check(text, decoded.size());
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(end - start));
+  stream.ReadAt(start, raw.data(), raw.size());
+  return Check(raw.data(), raw.size());
 }
 
-// The entries again, through the reader, for where each starts and its class code's bytes.
-std::int64_t ReadEntries(BinaryReader& br, const MapObjectInfo& objects, std::int32_t tagsOffset,
-                         MapLayout& layout) {
-  Stream& stream = br.BaseStream();
-  std::size_t count = objects.Class.size();
-  layout.EntryOffsets.reserve(count);
-  if (AllAsciiCodes(objects)) {
-    for (std::size_t i = 0; i < count; ++i) {
-      std::int64_t entry = tagsOffset + kEntryBytes * static_cast<std::int64_t>(i);
-      layout.EntryOffsets.push_back(entry);
-      for (char c : objects.Class[i]) {
-        if (IsControl(static_cast<unsigned char>(c))) {
-          layout.BadTexts.push_back({i, false, entry, false});
-          break;
-        }
-      }
-    }
-    return tagsOffset + kEntryBytes * static_cast<std::int64_t>(count);
-  }
-  stream.SetPosition(tagsOffset);
+void FindBadTexts(Stream& stream, const MapObjectInfo& objects, const TableTrace& trace,
+                  MapLayout& layout) {
+  std::size_t count = objects.Name.size();
+  // A class code's bytes end 12 bytes before the next entry: the three words follow it.
   for (std::size_t i = 0; i < count; ++i) {
-    std::int64_t entry = stream.Position();
-    layout.EntryOffsets.push_back(entry);
-    char32_t code[kClassChars];
-    br.ReadChars(code, kClassChars);
-    std::int64_t codeEnd = stream.Position();
-    auto codeBytes = static_cast<std::size_t>(codeEnd - entry);
-    std::vector<std::uint8_t> raw(codeBytes);
-    stream.SetPosition(entry);
-    stream.Read(raw.data(), codeBytes);
-    if (TextFault fault = Check(raw.data(), raw.size()); fault != TextFault::None) {
-      layout.BadTexts.push_back({i, false, entry, fault == TextFault::IllFormed});
+    std::int64_t start = trace.EntryOffsets[i];
+    std::int64_t next = i + 1 < count ? trace.EntryOffsets[i + 1] : trace.EntriesEnd;
+    TextFault fault = CheckText(stream, objects.Class[i], start, next - 12);
+    if (fault != TextFault::None) {
+      layout.BadTexts.push_back({i, false, start, fault == TextFault::IllFormed});
     }
-    stream.SetPosition(codeEnd + 12);
   }
-  return stream.Position();
-}
-
-// The names' own bytes, a block at a time: where each name starts, and what is wrong with it.
-// A name is checked where it lies in the block; only one cut by the block's end is copied.
-void ScanNames(Stream& stream, std::int32_t fileTableOffset, std::int64_t namesEnd,
-               std::size_t count, MapLayout& layout) {
-  stream.SetPosition(fileTableOffset);
-  std::vector<std::uint8_t> carried;  // the start of a name the last block cut
-  std::int64_t nameStart = fileTableOffset;
-  std::size_t number = 0;
-  std::vector<std::uint8_t> block(1 << 16);
-  auto check = [&](const std::uint8_t* bytes, std::size_t size) {
-    if (TextFault fault = Check(bytes, size); fault != TextFault::None) {
-      layout.BadTexts.push_back({number, true, nameStart, fault == TextFault::IllFormed});
-    }
-    ++number;
-  };
-  while (stream.Position() < namesEnd && number < count) {
-    std::int64_t blockStart = stream.Position();
-    auto wanted = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), namesEnd - blockStart));
-    std::size_t got = stream.Read(block.data(), wanted);
-    if (got == 0) break;
-    const std::uint8_t* at = block.data();
-    const std::uint8_t* end = at + got;
-    while (at < end && number < count) {
-      const auto* nul =
-          static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(end - at)));
-      if (nul == nullptr) {
-        carried.insert(carried.end(), at, end);
-        break;
-      }
-      if (carried.empty()) {
-        check(at, static_cast<std::size_t>(nul - at));
-      } else {
-        carried.insert(carried.end(), at, nul);
-        check(carried.data(), carried.size());
-        carried.clear();
-      }
-      at = nul + 1;
-      nameStart = blockStart + (at - block.data());
+  // A name's bytes end at its NUL, one byte before the next name.
+  for (std::size_t i = 0; i < count; ++i) {
+    std::int64_t start = trace.NameOffsets[i];
+    std::int64_t next = i + 1 < count ? trace.NameOffsets[i + 1] : trace.NamesEnd;
+    TextFault fault = CheckText(stream, objects.Name[i], start, next - 1);
+    if (fault != TextFault::None) {
+      layout.BadTexts.push_back({i, true, start, fault == TextFault::IllFormed});
     }
   }
 }
@@ -160,18 +103,19 @@ MapLayout ReadLayout(const std::string& path) {
 
 MapLayout ReadLayout(Stream& stream, const std::string& path) {
   BinaryReader br(stream);
-  MapLayout layout{Map(path, br), 0, {}, {}, {}, {}};
+  TableTrace trace;
+  MapLayout layout{Map(path, br, trace), 0, {}, {}, {}, {}};
   layout.FileLength = stream.Length();
   const Map& map = layout.Contents;
-  std::int64_t namesEnd = stream.Position();
   std::size_t count = map.Objects.Name.size();
+  std::int64_t namesEnd = trace.NamesEnd;
 
-  std::int64_t tableEnd = count == 0 ? std::int64_t{map.Index.TagsOffset} + 12
-                                     : ReadEntries(br, map.Objects, map.Index.TagsOffset, layout);
   // With no entries, the reader takes only the word at TagsOffset + 8.
   std::int64_t tableStart =
       count == 0 ? std::int64_t{map.Index.TagsOffset} + 8 : map.Index.TagsOffset;
-  ScanNames(stream, map.Header.FileTableOffset, namesEnd, count, layout);
+  std::int64_t tableEnd = count == 0 ? std::int64_t{map.Index.TagsOffset} + 12 : trace.EntriesEnd;
+  FindBadTexts(stream, map.Objects, trace, layout);
+  layout.EntryOffsets = std::move(trace.EntryOffsets);
 
   std::int64_t metaStart = std::int64_t{map.Header.IndexOffset} + map.Header.MetaStart;
   layout.Structure = {

@@ -35,10 +35,10 @@ struct BadText {
 };
 
 // A map's table of contents and where each piece of it lies in the file, as the reader
-// consumes it: the records are read through one reader whose positions give the ends of the
-// tag table and the names, and the entries and names are gone through again where their own
-// bytes matter (entries of non-ASCII class codes, which take more than 16 bytes; the names'
-// UTF-8).
+// consumes it: the records are read once, and the reader records where each entry and name
+// starts and where the tag table and the names end (TableTrace). Only a class code or name
+// that is not ASCII has its bytes read again, at that recorded place, to tell ill-formed
+// UTF-8 from a well-formed U+FFFD.
 struct MapLayout {
   Map Contents;
   std::int64_t FileLength;

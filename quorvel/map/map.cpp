@@ -35,4 +35,13 @@ Map::Map(const std::string& filePath, BinaryReader& br)
       Index(br, PrimaryMagic, SecondaryMagic, Header.IndexOffset, Header.MetaStart),
       Objects(br, Index.TagsOffset, Index.MetaCount, SecondaryMagic, Header.FileTableOffset) {}
 
+Map::Map(const std::string& filePath, BinaryReader& br, TableTrace& trace)
+    : FilePath(filePath),
+      PrimaryMagic(0),
+      SecondaryMagic(0),
+      Header(br),
+      Index(br, PrimaryMagic, SecondaryMagic, Header.IndexOffset, Header.MetaStart),
+      Objects(br, Index.TagsOffset, Index.MetaCount, SecondaryMagic, Header.FileTableOffset,
+              trace) {}
+
 }  // namespace Quorvel

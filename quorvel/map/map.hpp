@@ -29,6 +29,8 @@ class Map {
   // Reads through a reader the host set up (over a MemoryStream, say); `filePath` is only
   // stored.
   Map(const std::string& filePath, BinaryReader& br);
+  // The same, recording in `trace` where the tag table's entries and names were found.
+  Map(const std::string& filePath, BinaryReader& br, TableTrace& trace);
 
   std::string FilePath;
   std::int32_t PrimaryMagic;

@@ -17,11 +17,29 @@ constexpr std::size_t kClassChars = MapFormat::kClassChars;
 
 MapObjectInfo::MapObjectInfo(BinaryReader& br, std::int32_t tagsOffset, std::int32_t metaCount,
                              std::int32_t /*secondaryMagic*/, std::int32_t fileTableOffset) {
+  Read(br, tagsOffset, metaCount, fileTableOffset, nullptr);
+}
+
+MapObjectInfo::MapObjectInfo(BinaryReader& br, std::int32_t tagsOffset, std::int32_t metaCount,
+                             std::int32_t /*secondaryMagic*/, std::int32_t fileTableOffset,
+                             TableTrace& trace) {
+  Read(br, tagsOffset, metaCount, fileTableOffset, &trace);
+}
+
+void MapObjectInfo::Read(BinaryReader& br, std::int32_t tagsOffset, std::int32_t metaCount,
+                         std::int32_t fileTableOffset, TableTrace* trace) {
   Stream& stream = br.BaseStream();
   stream.SetPosition(tagsOffset);
   try {
     CreateArrays(stream, tagsOffset, metaCount);
-    ReadTable(br, static_cast<std::size_t>(metaCount), fileTableOffset);
+    auto count = static_cast<std::size_t>(metaCount);
+    if (trace != nullptr) {
+      trace->EntryOffsets.reserve(count);
+      trace->NameOffsets.reserve(count);
+      ReadTable<true>(br, count, fileTableOffset, trace);
+    } else {
+      ReadTable<false>(br, count, fileTableOffset, nullptr);
+    }
   } catch (const std::bad_alloc&) {
     internal::ThrowArrayCreation(stream, tagsOffset, metaCount, "out of memory");
   }
@@ -48,9 +66,12 @@ void MapObjectInfo::CreateArrays(Stream& stream, std::int32_t tagsOffset, std::i
   Name.reserve(count);
 }
 
-void MapObjectInfo::ReadTable(BinaryReader& br, std::size_t count, std::int32_t fileTableOffset) {
+template <bool kTraced>
+void MapObjectInfo::ReadTable(BinaryReader& br, std::size_t count, std::int32_t fileTableOffset,
+                              TableTrace* trace) {
   Stream& stream = br.BaseStream();
   for (std::size_t i = 0; i < count; ++i) {
+    if constexpr (kTraced) trace->EntryOffsets.push_back(stream.Position());
     ByteSpan entry = stream.Peek(kEntryBytes);
     if (entry.Size >= kEntryBytes && internal::IsAscii(entry.Data, kClassChars)) {
       // The usual entry: an ASCII code, one byte a character, read straight from the window.
@@ -73,8 +94,14 @@ void MapObjectInfo::ReadTable(BinaryReader& br, std::size_t count, std::int32_t 
     Size.push_back(br.ReadInt32());
   }
 
+  if constexpr (kTraced) trace->EntriesEnd = stream.Position();
+
   stream.SetPosition(fileTableOffset);
-  for (std::size_t j = 0; j < count; ++j) Name.push_back(br.ReadNulTerminatedString());
+  for (std::size_t j = 0; j < count; ++j) {
+    if constexpr (kTraced) trace->NameOffsets.push_back(stream.Position());
+    Name.push_back(br.ReadNulTerminatedString());
+  }
+  if constexpr (kTraced) trace->NamesEnd = stream.Position();
 }
 
 std::string MapObjectInfo::ReverseString(std::u32string_view chars) const {

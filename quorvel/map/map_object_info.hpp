@@ -10,6 +10,15 @@
 
 namespace Quorvel {
 
+// Where the reading of a tag table found each of its parts, as the reader stood: for a caller
+// that maps the file's layout from the one reading, with no second parser of its own.
+struct TableTrace {
+  std::vector<std::int64_t> EntryOffsets;  // where each entry starts
+  std::int64_t EntriesEnd = 0;             // just past the last entry (TagsOffset with none)
+  std::vector<std::int64_t> NameOffsets;   // where each name starts
+  std::int64_t NamesEnd = 0;  // just past the last name's NUL (FileTableOffset with none)
+};
+
 // The tag table, as five parallel arrays indexed by tag number.
 //
 // Tag entries, 16 bytes each from TagsOffset, read one after another:
@@ -34,6 +43,9 @@ class MapObjectInfo {
   // the stream throws.
   MapObjectInfo(BinaryReader& br, std::int32_t tagsOffset, std::int32_t metaCount,
                 std::int32_t secondaryMagic, std::int32_t fileTableOffset);
+  // The same, recording in `trace` where each entry and name was found.
+  MapObjectInfo(BinaryReader& br, std::int32_t tagsOffset, std::int32_t metaCount,
+                std::int32_t secondaryMagic, std::int32_t fileTableOffset, TableTrace& trace);
 
   // `chars` in reverse order, last character first, as UTF-8.
   std::string ReverseString(std::u32string_view chars) const;
@@ -45,8 +57,14 @@ class MapObjectInfo {
   std::vector<std::string> Name;
 
  private:
+  void Read(BinaryReader& br, std::int32_t tagsOffset, std::int32_t metaCount,
+            std::int32_t fileTableOffset, TableTrace* trace);
   void CreateArrays(Stream& stream, std::int32_t tagsOffset, std::int32_t metaCount);
-  void ReadTable(BinaryReader& br, std::size_t count, std::int32_t fileTableOffset);
+  // Traced: `trace` is not null and records as the reading goes; the untraced reading
+  // has no such step in its loops.
+  template <bool kTraced>
+  void ReadTable(BinaryReader& br, std::size_t count, std::int32_t fileTableOffset,
+                 TableTrace* trace);
 };
 
 }  // namespace Quorvel

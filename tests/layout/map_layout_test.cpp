@@ -78,6 +78,35 @@ TEST(MapLayoutTest, OverlapsOfTheStructureAndOfTagsData) {
   EXPECT_EQ(RegionName(data.Second), "tag 1");
 }
 
+TEST(MapLayoutTest, TextsThatAreNotAsciiAreCheckedAtTheirOwnBytes) {
+  testing::MapBuilder builder;
+  builder.AddTag({"bitm", 1, 0, "caf\u00e9"})
+      .AddTag({"bitm", 2, 0, "\xef\xbf\xbd fine"})
+      .AddTag({"bitm", 3, 0, "ab"})
+      .AddTag({"bitm", 4, 0, "last"});
+  BuiltMap map = builder.Build();
+  // Tag 1's class code: "\xc3\xa9" (é) in its first two bytes: the code takes five bytes, and
+  // the entries after it move by one. Tag 2's name "ab" becomes "a\xff".
+  std::size_t entry1 = static_cast<std::size_t>(map.TagsOffset) + 16;
+  map.FileBytes.insert(map.FileBytes.begin() + static_cast<long>(entry1), 0xc3);
+  map.FileBytes[entry1 + 1] = 0xa9;
+  std::int32_t names = map.FileTableOffset + 1;
+  testing::PutInt32(map.FileBytes, MapFormat::kFileTableOffsetOffset, names);
+  std::size_t name2 = static_cast<std::size_t>(names) + 6 + 9;
+  map.FileBytes[name2 + 1] = 0xff;
+
+  MapLayout layout = LayoutOf(map);
+  EXPECT_EQ(layout.EntryOffsets,
+            (std::vector<std::int64_t>{map.TagsOffset, map.TagsOffset + 16, map.TagsOffset + 33,
+                                       map.TagsOffset + 49}));
+  EXPECT_EQ(layout.TagTableRegion().Length, 65);
+  ASSERT_EQ(layout.BadTexts.size(), 1u);
+  EXPECT_EQ(layout.BadTexts[0].Number, 2u);
+  EXPECT_TRUE(layout.BadTexts[0].InName);
+  EXPECT_TRUE(layout.BadTexts[0].IllFormed);
+  EXPECT_EQ(layout.BadTexts[0].Offset, static_cast<std::int64_t>(name2));
+}
+
 TEST(MapLayoutTest, AMapThatCannotBeReadThrowsAsMapDoes) {
   MemoryStream cut(testing::Bytes(723, 0), "cut.map");
   EXPECT_THROW(ReadLayout(cut, "cut.map"), EndOfStreamError);
