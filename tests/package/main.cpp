@@ -1,20 +1,44 @@
-// Prints a map's tag table: the library as a host uses it, built against an installed copy.
+// The library as a host uses it, built against an installed copy: a map's tag table, its
+// layout and findings, a filter, one tag's data, and the extraction of every tag into FOLDER.
 #include <quorvel/quorvel.hpp>
 
 #include <cstddef>
 #include <iostream>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: consumer MAP\n";
+  if (argc != 3) {
+    std::cerr << "usage: consumer MAP FOLDER\n";
     return 2;
   }
   try {
-    Quorvel::Map map(argv[1], Quorvel::FileMode::Open, Quorvel::FileAccess::Read);
+    Quorvel::MapFile file(argv[1]);
+    const Quorvel::Map& map = file.Contents();
     std::cout << "quorvel " << Quorvel::kVersion << ": " << map.Objects.Name.size()
               << " tags, secondary magic " << map.SecondaryMagic << '\n';
     for (std::size_t i = 0; i < map.Objects.Name.size(); ++i)
       std::cout << map.Objects.Class[i] << ' ' << map.Objects.Name[i] << '\n';
+
+    Quorvel::MapLayout layout = Quorvel::ReadLayout(argv[1]);
+    Quorvel::LayoutAnalysis analysis = Quorvel::Analyse(layout);
+    std::cout << analysis.Regions.size() << " regions, names at " << layout.NamesRegion().Start
+              << ", " << Quorvel::CheckMap(layout, analysis).size() << " findings\n";
+
+    Quorvel::TagFilter filter;
+    filter.Classes = {Quorvel::PaddedClassCode("bitm")};
+    for (std::size_t tag : Quorvel::SelectTags(map, filter)) {
+      std::cout << "tag " << tag << ": " << Quorvel::ReadTagData(file.Bytes(), map, tag).size()
+                << " bytes\n";
+    }
+
+    Quorvel::OutputFolder folder(argv[2]);
+    Quorvel::ExtractRequest request;
+    request.Tags = Quorvel::SelectTags(map, {});
+    std::size_t written = 0;
+    request.Report = [&](const Quorvel::ExtractOutcome& outcome) {
+      if (outcome.Written) ++written;
+    };
+    Quorvel::ExtractTags(file.Bytes(), map, Quorvel::ExtractPaths(map.Objects), folder, request);
+    std::cout << "extracted " << written << " files\n";
   } catch (const Quorvel::Error& error) {
     std::cerr << "consumer: " << error.what() << '\n';
     return 1;

@@ -24,13 +24,25 @@ def mypy_strict(path):
     assert done.returncode == 0, done.stdout + done.stderr
 
 
-def test_the_readme_example_type_checks(tmp_path):
+def readme_examples():
+    """The README's Python examples, the second going on from the first."""
     readme = (ROOT / "README.md").read_text()
-    example = re.search(r"<!-- python-example -->\n```python\n(.*?)```", readme, re.S)
-    assert example, "the README has no Python example"
+    parts = []
+    for marker in ("python-example", "python-model-example"):
+        example = re.search(rf"<!-- {marker} -->\n```python\n(.*?)```", readme, re.S)
+        assert example, f"the README has no {marker}"
+        parts.append(example[1])
+    return "".join(parts)
+
+
+def test_the_readme_examples_type_check_and_run(tmp_path, sample_map):
     script = tmp_path / "readme_example.py"
-    script.write_text(example[1])
+    script.write_text(readme_examples())
     mypy_strict(script)
+    shutil.copy(sample_map, tmp_path / "sample.map")
+    done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert "ui/shell/bitmaps/background.bitm 65536" in done.stdout
 
 
 def test_a_typed_script_type_checks(tmp_path):
