@@ -53,25 +53,16 @@ TextFault CheckText(Stream& stream, const std::string& decoded, std::int64_t sta
   return Check(raw.data(), raw.size());
 }
 
-void FindBadTexts(Stream& stream, const MapObjectInfo& objects, const TableTrace& trace,
-                  MapLayout& layout) {
-  std::size_t count = objects.Name.size();
-  // A class code's bytes end 12 bytes before the next entry: the three words follow it.
-  for (std::size_t i = 0; i < count; ++i) {
-    std::int64_t start = trace.EntryOffsets[i];
-    std::int64_t next = i + 1 < count ? trace.EntryOffsets[i + 1] : trace.EntriesEnd;
-    TextFault fault = CheckText(stream, objects.Class[i], start, next - 12);
+// Each text of `texts` starts at starts[i] and ends `tail` bytes before the next start (or
+// before `end` for the last one).
+void FindBadTexts(Stream& stream, const std::vector<std::string>& texts,
+                  const std::vector<std::int64_t>& starts, std::int64_t end, std::int64_t tail,
+                  bool inName, MapLayout& layout) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::int64_t next = i + 1 < texts.size() ? starts[i + 1] : end;
+    TextFault fault = CheckText(stream, texts[i], starts[i], next - tail);
     if (fault != TextFault::None) {
-      layout.BadTexts.push_back({i, false, start, fault == TextFault::IllFormed});
-    }
-  }
-  // A name's bytes end at its NUL, one byte before the next name.
-  for (std::size_t i = 0; i < count; ++i) {
-    std::int64_t start = trace.NameOffsets[i];
-    std::int64_t next = i + 1 < count ? trace.NameOffsets[i + 1] : trace.NamesEnd;
-    TextFault fault = CheckText(stream, objects.Name[i], start, next - 1);
-    if (fault != TextFault::None) {
-      layout.BadTexts.push_back({i, true, start, fault == TextFault::IllFormed});
+      layout.BadTexts.push_back({i, inName, starts[i], fault == TextFault::IllFormed});
     }
   }
 }
@@ -114,7 +105,9 @@ MapLayout ReadLayout(Stream& stream, const std::string& path) {
   std::int64_t tableStart =
       count == 0 ? std::int64_t{map.Index.TagsOffset} + 8 : map.Index.TagsOffset;
   std::int64_t tableEnd = count == 0 ? std::int64_t{map.Index.TagsOffset} + 12 : trace.EntriesEnd;
-  FindBadTexts(stream, map.Objects, trace, layout);
+  // A class code's bytes end where the entry's three words begin; a name's at its NUL.
+  FindBadTexts(stream, map.Objects.Class, trace.EntryOffsets, trace.EntriesEnd, 12, false, layout);
+  FindBadTexts(stream, map.Objects.Name, trace.NameOffsets, trace.NamesEnd, 1, true, layout);
   layout.EntryOffsets = std::move(trace.EntryOffsets);
 
   std::int64_t metaStart = std::int64_t{map.Header.IndexOffset} + map.Header.MetaStart;

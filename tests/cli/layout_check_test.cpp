@@ -23,15 +23,7 @@ constexpr std::size_t kFileCount = 0x2C0;
 constexpr std::size_t kFileTableOffset = 0x2C4;
 constexpr std::size_t kFileTableSize = 0x2C8;
 
-testing::MapBuilder Consistent() {
-  testing::MapBuilder builder;
-  builder.AddTag({"scnr", 100, 4096, "levels\\a"})
-      .AddTag({"bitm", 101, 512, "ui\\b"})
-      .AddTag({"snd!", 102, 256, "sound\\c"})
-      .AddTag({"ustr", 103, 0, ""})
-      .AddTag({"bitm", 104, 64, "\xef\xbf\xbd well-formed"});
-  return builder;
-}
+testing::MapBuilder Consistent() { return testing::ConsistentMap(); }
 
 std::size_t Entry(const testing::BuiltMap& map, std::size_t tag, std::size_t field) {
   return static_cast<std::size_t>(map.TagsOffset) + 16 * tag + field;

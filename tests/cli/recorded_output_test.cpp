@@ -40,14 +40,7 @@ void WriteWhole(const std::string& path, BuiltMap map, std::int64_t lengthChange
 
 // The maps every command runs on, written into `dir` under fixed names.
 void WriteMaps(const testing::TempDir& dir) {
-  MapBuilder sample;
-  sample.AddTag({"scnr", -527564800, 18432, "levels\\test\\sample\\sample"})
-      .AddTag({"bitm", -527499263, 65536, "ui\\shell\\bitmaps\\background"})
-      .AddTag({"snd!", -527433726, 4096, "sound\\sfx\\ambience\\wind, \"gusty\""})
-      .AddTag({"mod2", -527368189, 32768, "scenery\\rocks\\boulder"})
-      .AddTag({"sky ", -527302652, 2048, "sky\\clear_day"})
-      .AddTag({"ustr", -527237115, 512, ""})
-      .AddTag({"shad", -527171578, 1024, "shaders\\caf\u00e9_gr\u00fcn"});
+  MapBuilder sample = testing::SampleMap();
   BuiltMap built = sample.Build();
   // Data that is not all zeros, so that extraction copies real bytes.
   for (std::size_t i = 0; i < 3; ++i) {

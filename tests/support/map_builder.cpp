@@ -197,5 +197,27 @@ MapBuilder SyntheticMap(std::size_t tagCount, std::int64_t metaBytes) {
   return builder;
 }
 
+MapBuilder SampleMap() {
+  MapBuilder builder;
+  builder.AddTag({"scnr", -527564800, 18432, "levels\\test\\sample\\sample"})
+      .AddTag({"bitm", -527499263, 65536, "ui\\shell\\bitmaps\\background"})
+      .AddTag({"snd!", -527433726, 4096, "sound\\sfx\\ambience\\wind, \"gusty\""})
+      .AddTag({"mod2", -527368189, 32768, "scenery\\rocks\\boulder"})
+      .AddTag({"sky ", -527302652, 2048, "sky\\clear_day"})
+      .AddTag({"ustr", -527237115, 512, ""})
+      .AddTag({"shad", -527171578, 1024, "shaders\\caf\u00e9_gr\u00fcn"});
+  return builder;
+}
+
+MapBuilder ConsistentMap() {
+  MapBuilder builder;
+  builder.AddTag({"scnr", 100, 4096, "levels\\a"})
+      .AddTag({"bitm", 101, 512, "ui\\b"})
+      .AddTag({"snd!", 102, 256, "sound\\c"})
+      .AddTag({"ustr", 103, 0, ""})
+      .AddTag({"bitm", 104, 64, "\xef\xbf\xbd well-formed"});
+  return builder;
+}
+
 }  // namespace testing
 }  // namespace Quorvel

@@ -67,6 +67,14 @@ Bytes ReadFile(const std::string& path);
 // always give the same map.
 MapBuilder SyntheticMap(std::size_t tagCount, std::int64_t metaBytes);
 
+// The sample map the demo shows: seven tags of the usual classes, one with no name, one with
+// a name that is not ASCII.
+MapBuilder SampleMap();
+
+// A small consistent map for the checks: five tags, one of them without data or name, one
+// whose name starts with a well-formed U+FFFD.
+MapBuilder ConsistentMap();
+
 }  // namespace testing
 }  // namespace Quorvel
 
