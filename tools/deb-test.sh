@@ -54,9 +54,9 @@ consumer=build/deb/consumer
 rm -rf "$consumer"
 cmake -S tests/package -B "$consumer" -G Ninja >/dev/null
 cmake --build "$consumer" >/dev/null
-"$consumer/consumer" "$sample" | grep -q '7 tags'
+"$consumer/consumer" "$sample" "$consumer/tree" | grep -q 'extracted 7 files'
 c++ -std=c++17 tests/package/main.cpp $(pkg-config --cflags --libs quorvel) -o "$consumer/consumer-pc"
-"$consumer/consumer-pc" "$sample" | grep -q '7 tags'
+"$consumer/consumer-pc" "$sample" "$consumer/tree-pc" | grep -q 'extracted 7 files'
 echo "a C++ program built against /usr with find_package and with pkg-config read the sample map"
 
 echo "--- dpkg -r"
