@@ -12,6 +12,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "cli/command_line.hpp"
 #include "cli/commands/commands.hpp"
@@ -32,6 +35,15 @@ int main(int argc, char** argv) {
   // the time of reading many maps and most of it on many threads. The memory is reused instead.
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+
+#ifdef RLIMIT_NOFILE
+  // extract holds each folder along a path open (up to 4096 deep): allow what the system allows.
+  struct rlimit files {};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
 #endif
 
   Quorvel::cli::Options options;

@@ -52,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Quorvel::cli::Output out(discard);
     Quorvel::cli::WriteLayoutSvg(out, layout, analysis);
     out.Flush();
-    std::vector<Quorvel::ExtractPath> paths = Quorvel::ExtractPaths(layout.Contents.Objects);
+    Quorvel::ExtractPaths paths(layout.Contents.Objects);
     if (paths.size() != layout.Contents.Objects.Name.size())
       Quorvel::fuzz::Fail("a tag has no path");
-    for (const Quorvel::ExtractPath& path : paths) {
-      for (const std::string& folder : path.Folders) CheckComponent(folder);
-      CheckComponent(path.File);
+    for (std::size_t tag = 0; tag < paths.size(); ++tag) {
+      for (const std::string& folder : paths.Components(paths[tag].Folder)) CheckComponent(folder);
+      CheckComponent(paths[tag].File);
     }
   } catch (const Quorvel::Error&) {
   }

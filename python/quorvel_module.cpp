@@ -388,7 +388,7 @@ py::object Extract(const py::object& path, const py::object& folderPath, const p
     py::gil_scoped_release release;
     file.emplace(mapPath);
     const Map& map = file->Contents();
-    std::vector<ExtractPath> places = ExtractPaths(map.Objects);
+    ExtractPaths places(map.Objects);
     OutputFolder folder(folderBytes);
     ExtractRequest request;
     request.Tags = SelectTags(map, filter);
@@ -400,7 +400,7 @@ py::object Extract(const py::object& path, const py::object& folderPath, const p
     };
     request.Report = [&](const ExtractOutcome& outcome) {
       if (outcome.Written) {
-        written.push_back({outcome.Number, outcome.Place.Joined(), outcome.Size});
+        written.push_back({outcome.Number, outcome.Path, outcome.Size});
       } else {
         failed.emplace_back(outcome.Number, outcome.Message);
       }

@@ -30,6 +30,20 @@ std::atomic<int> interruptedBy{0};
 
 extern "C" void OnInterrupt(int signal) { interruptedBy = signal; }
 
+constexpr int kStopSignals[] = {
+    SIGINT,
+    SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+#ifdef SIGQUIT
+    SIGQUIT,
+#endif
+};
+
+// Standard output closed while the manifest was written: the run stops, and says so.
+struct ManifestClosed {};
+
 class Progress {
  public:
   Progress(std::size_t total, bool shown) : total_(total), shown_(shown) {}
@@ -79,11 +93,10 @@ int Extract(const Options& options) {
     std::vector<std::size_t> selected = SelectTags(map, options.Filter);
     if (options.OutputFolder == "-") return ExtractToStandardOutput(file, selected);
 
-    std::signal(SIGINT, OnInterrupt);
-#ifdef SIGTERM
-    std::signal(SIGTERM, OnInterrupt);
-#endif
-    std::vector<ExtractPath> places = ExtractPaths(map.Objects);
+    // Any of these stops the run between two files or blocks; the file being written is
+    // removed, and the status is 128 + the signal's number. SIGHUP: the terminal closed.
+    for (int signal : kStopSignals) std::signal(signal, OnInterrupt);
+    ExtractPaths places(map.Objects);
     OutputFolder folder(options.OutputFolder);
     Output manifest(/*standard output=*/1);
     Progress progress(selected.size(), StandardErrorIsTerminal());
@@ -95,6 +108,18 @@ int Extract(const Options& options) {
     request.Tags = selected;
     request.Force = options.Force;
     request.StopRequested = [] { return interruptedBy != 0; };
+    if (options.OutputFormat == Format::Json) {
+      // Each line goes out before its file gets its name: when no one reads the manifest any
+      // more, the file is not written, and every line read names a file that is there.
+      request.Committing = [&](const ExtractOutcome& outcome) {
+        WriteManifestLine(manifest, RowOf(map, outcome.Number), outcome.Path);
+        try {
+          manifest.Flush();
+        } catch (const OutputClosed&) {
+          throw ManifestClosed{};
+        }
+      };
+    }
     request.Report = [&](const ExtractOutcome& outcome) {
       if (!outcome.Written) {
         progress.Clear();
@@ -103,21 +128,20 @@ int Extract(const Options& options) {
       } else {
         ++written;
         bytes += static_cast<std::uint64_t>(outcome.Size);
-        if (options.OutputFormat == Format::Json) {
-          WriteManifestLine(manifest, RowOf(map, outcome.Number), outcome.Place.Joined());
-        }
       }
       progress.Update(written, bytes);
     };
     try {
       if (ExtractTags(file.Bytes(), map, places, folder, request) == ExtractEnd::Stopped) {
+        progress.Clear();
         std::cerr << "\nquorvel: interrupted" << std::endl;
         return 128 + interruptedBy;
       }
-      manifest.Flush();
-    } catch (const OutputClosed&) {
-      // Whoever read the manifest has gone: the files written so far stay.
-      return failed ? 1 : 0;
+    } catch (const ManifestClosed&) {
+      progress.Clear();
+      ReportError("standard output closed: stopped after " + std::to_string(written) + " of " +
+                  std::to_string(selected.size()) + " tags");
+      return 1;
     }
     progress.Clear();
     if (StandardErrorIsTerminal()) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string_view>
 
 namespace Quorvel {
@@ -77,14 +76,25 @@ std::string Join(const Units& units) {
   return text;
 }
 
+// Windows opens these as devices, whatever follows the first dot and whatever spaces end the
+// part before it (Windows strips them): CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM and LPT
+// with a digit 1 to 9 or a superscript digit (which Windows counts as digits), in any case.
 bool IsReservedOnWindows(std::string_view component) {
   std::string stem(component.substr(0, component.find('.')));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
   for (char& c : stem) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-         stem[3] >= '1' && stem[3] <= '9';
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" ||
+      stem == "CONOUT$") {
+    return true;
+  }
+  if (stem.size() < 4 || (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0)) {
+    return false;
+  }
+  std::string_view digit = std::string_view(stem).substr(3);
+  return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xc2\xb9" ||
+         digit == "\xc2\xb2" || digit == "\xc2\xb3";
 }
 
 // One component: the name part encoded, cut (a unit at a time) until it fits in 255 bytes
@@ -129,10 +139,10 @@ std::string Folded(std::string text) {
   return text;
 }
 
-// The tree of what earlier tags made, by case-folded name.
-struct Folder {
-  std::map<std::string, std::unique_ptr<Folder>> Folders;
-  std::map<std::string, std::string> FolderSpelling;
+// What earlier tags made in one folder, by case-folded name. Folders are nodes of one array,
+// children by index, so that a tree of any depth is built and torn down without recursion.
+struct FolderNode {
+  std::map<std::string, std::size_t> Folders;  // folded name: the child's node
   std::map<std::string, bool> Files;
 };
 
@@ -151,16 +161,24 @@ std::vector<std::string_view> NameComponents(std::string_view name) {
 
 }  // namespace
 
-std::string ExtractPath::Joined() const {
-  std::string joined;
-  for (const std::string& folder : Folders) joined += folder + "/";
-  return joined + File;
+std::vector<std::string> ExtractPaths::Components(std::size_t folder) const {
+  std::vector<std::string> components(folders_[folder].Depth);
+  for (std::size_t at = folder; at != 0; at = folders_[at].Parent) {
+    components[folders_[at].Depth - 1] = folders_[at].Name;
+  }
+  return components;
 }
 
-std::vector<ExtractPath> ExtractPaths(const MapObjectInfo& objects) {
-  std::vector<ExtractPath> paths;
-  paths.reserve(objects.Name.size());
-  Folder root;
+std::string ExtractPaths::Joined(std::size_t tag) const {
+  std::string joined;
+  for (const std::string& folder : Components(paths_[tag].Folder)) joined += folder + "/";
+  return joined + paths_[tag].File;
+}
+
+ExtractPaths::ExtractPaths(const MapObjectInfo& objects) {
+  paths_.reserve(objects.Name.size());
+  folders_.push_back({0, "", 0});
+  std::vector<FolderNode> nodes(1);
   for (std::size_t tag = 0; tag < objects.Name.size(); ++tag) {
     const std::string number = std::to_string(tag);
     const std::string clash = "~" + number;
@@ -174,37 +192,36 @@ std::vector<ExtractPath> ExtractPaths(const MapObjectInfo& objects) {
       components.pop_back();
     }
 
-    ExtractPath path;
-    Folder* folder = &root;
+    std::size_t folder = 0;
     for (std::string_view part : components) {
       std::string name = Component(part, "");
       // A file of that name is there already: this folder is another.
-      for (int k = 1; folder->Files.count(Folded(name)) > 0; ++k) {
+      for (int k = 1; nodes[folder].Files.count(Folded(name)) > 0; ++k) {
         name = Component(part, k == 1 ? clash : clash + "-" + std::to_string(k));
       }
       std::string key = Folded(name);
-      auto found = folder->Folders.find(key);
-      if (found == folder->Folders.end()) {
-        found = folder->Folders.emplace(key, std::make_unique<Folder>()).first;
-        folder->FolderSpelling[key] = name;
+      auto found = nodes[folder].Folders.find(key);
+      if (found == nodes[folder].Folders.end()) {
+        std::size_t child = nodes.size();
+        folders_.push_back({folder, name, folders_[folder].Depth + 1});
+        nodes.emplace_back();
+        found = nodes[folder].Folders.emplace(key, child).first;
       }
-      path.Folders.push_back(folder->FolderSpelling[key]);
-      folder = found->second.get();
+      folder = found->second;
     }
 
     std::string extension = Extension(objects.Class[tag]);
     std::string file = Component(fileStem, extension);
+    FolderNode& node = nodes[folder];
     for (int k = 1;; ++k) {
       std::string key = Folded(file);
-      if (folder->Files.count(key) == 0 && folder->Folders.count(key) == 0) break;
+      if (node.Files.count(key) == 0 && node.Folders.count(key) == 0) break;
       std::string suffix = (k == 1 ? clash : clash + "-" + std::to_string(k)) + extension;
       file = Component(fileStem, suffix);
     }
-    folder->Files[Folded(file)] = true;
-    path.File = file;
-    paths.push_back(std::move(path));
+    node.Files[Folded(file)] = true;
+    paths_.push_back({folder, std::move(file)});
   }
-  return paths;
 }
 
 }  // namespace Quorvel

@@ -26,15 +26,35 @@ namespace Quorvel {
 //     folder (a file where a folder is needed, or the other way round) gets `~N` itself.
 // Paths are given out over the whole table in table order, so a tag always gets the same path
 // whichever tags are extracted.
+//
+// Folders are held once, as a tree: tags in one folder, or below one deep prefix, share it.
 struct ExtractPath {
-  std::vector<std::string> Folders;
+  std::size_t Folder;  // the folder it goes in (see ExtractPaths::FolderAt); 0 is the output folder
   std::string File;
-
-  // The folders and the file joined with '/'.
-  std::string Joined() const;
 };
 
-std::vector<ExtractPath> ExtractPaths(const MapObjectInfo& objects);
+class ExtractPaths {
+ public:
+  struct FolderEntry {
+    std::size_t Parent;  // 0 for a folder right in the output folder (and for the root itself)
+    std::string Name;    // empty for the root
+    std::size_t Depth;   // 0 for the root
+  };
+
+  explicit ExtractPaths(const MapObjectInfo& objects);
+
+  std::size_t size() const noexcept { return paths_.size(); }
+  const ExtractPath& operator[](std::size_t tag) const { return paths_[tag]; }
+  const FolderEntry& FolderAt(std::size_t folder) const { return folders_[folder]; }
+  // The names of the folders from the output folder down to `folder`.
+  std::vector<std::string> Components(std::size_t folder) const;
+  // Tag `tag`'s folders and file joined with '/'.
+  std::string Joined(std::size_t tag) const;
+
+ private:
+  std::vector<FolderEntry> folders_;
+  std::vector<ExtractPath> paths_;
+};
 
 }  // namespace Quorvel
 

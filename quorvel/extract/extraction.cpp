@@ -17,7 +17,7 @@ bool AllZeros(const std::uint8_t* bytes, std::size_t count) {
 
 }  // namespace
 
-ExtractEnd ExtractTags(Stream& stream, const Map& map, const std::vector<ExtractPath>& places,
+ExtractEnd ExtractTags(Stream& stream, const Map& map, const ExtractPaths& places,
                        OutputFolder& folder, const ExtractRequest& request) {
   auto stopRequested = [&] { return request.StopRequested && request.StopRequested(); };
   auto report = [&](const ExtractOutcome& outcome) {
@@ -33,12 +33,14 @@ ExtractEnd ExtractTags(Stream& stream, const Map& map, const std::vector<Extract
         std::string message = NotWithinFile(map, number, length).what();
         // The message less the map's path, which the caller knows.
         message.erase(0, VisibleText(map.FilePath).size() + 2);
-        report({number, place, size, false, message});
+        report({number, {}, size, false, message});
         continue;
       }
       std::string failure;
+      std::string path = places.Joined(number);
       try {
-        OutputFolder::File file = folder.Create(place.Folders, place.File, request.Force);
+        OutputFolder::File file =
+            folder.Create(places, place.Folder, place.File, request.Force, number);
         ReadTagData(stream, map, number, [&](const std::uint8_t* bytes, std::size_t count) {
           if (stopRequested()) throw Stopped{};
           if (AllZeros(bytes, count)) {
@@ -47,11 +49,13 @@ ExtractEnd ExtractTags(Stream& stream, const Map& map, const std::vector<Extract
             file.Write(reinterpret_cast<const char*>(bytes), count);
           }
         });
+        if (request.Committing) request.Committing({number, path, size, true, {}});
         file.Commit();
       } catch (const Error& error) {  // PlaceError, or the map's bytes could not be read
         failure = TagLabel(number, map.Objects.Name[number]) + ": " + error.what();
       }
-      report({number, place, size, failure.empty(), failure});
+      report({number, failure.empty() ? std::move(path) : std::string(), size, failure.empty(),
+              failure});
     }
   } catch (const Stopped&) {
     return ExtractEnd::Stopped;

@@ -17,7 +17,7 @@ namespace Quorvel {
 // What became of one selected tag.
 struct ExtractOutcome {
   std::size_t Number;
-  const ExtractPath& Place;  // where it goes under the folder
+  std::string Path;  // where it goes under the folder, '/' between the parts (when written)
   std::int32_t Size;
   bool Written;
   // Why it was not written, naming the tag: "tag 3 (C:\x): data at 0x00005120, 2147483632
@@ -33,6 +33,11 @@ struct ExtractRequest {
   // written is removed. May be empty. The library installs no signal handler: a caller that
   // stops on Ctrl-C sets a flag in its own handler and returns it here.
   std::function<bool()> StopRequested;
+  // Told of each tag whose data is complete, just before its file gets its name; what it
+  // throws leaves ExtractTags() with that file not written (a caller that writes a manifest
+  // line here, and stops when no one reads it, has a line for every file and a file for
+  // every line, but for a rename that then fails, which Report says). May be empty.
+  std::function<void(const ExtractOutcome&)> Committing;
   // Told of each tag as it is written or refused, in order. What it throws leaves
   // ExtractTags() (the tags before stay written).
   std::function<void(const ExtractOutcome&)> Report;
@@ -41,12 +46,13 @@ struct ExtractRequest {
 enum class ExtractEnd { Completed, Stopped };
 
 // Copies the data of the requested tags of `map`, read from `stream` (the map's own bytes,
-// MapFile::Bytes()), to files under `folder`, each at its place of ExtractPaths(map.Objects).
+// MapFile::Bytes()), to files under `folder`, each at its place in `places`
+// (ExtractPaths(map.Objects)).
 // A tag whose data is not within the file, or whose file cannot be placed or written, is
 // reported with Written false and the others are still written. Data is copied in blocks of
 // kDataChunkBytes, runs of zeros left as holes. Each file is written under a temporary name
 // and renamed into place when complete.
-ExtractEnd ExtractTags(Stream& stream, const Map& map, const std::vector<ExtractPath>& places,
+ExtractEnd ExtractTags(Stream& stream, const Map& map, const ExtractPaths& places,
                        OutputFolder& folder, const ExtractRequest& request);
 
 }  // namespace Quorvel

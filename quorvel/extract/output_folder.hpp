@@ -7,18 +7,28 @@
 #include <vector>
 
 #include "quorvel/error.hpp"
+#include "quorvel/extract/extract_paths.hpp"
 
 namespace Quorvel {
 
 // The folder files are extracted into. Everything below it is made relative to its own handle,
 // one component at a time, and no symbolic link (or Windows reparse point) below it is ever
-// followed, whoever put it there: nothing is written outside it. Files are written under a
+// followed, whoever put it there: nothing is created through a link. The folders along the
+// current path stay open, and before each file each of them is checked to be still where its
+// path says (POSIX: its device and inode against its name in its parent; Windows: the handles
+// are held without delete sharing, DIR's too), so a folder moved out of DIR while files are
+// written into it receives at most the file being written. Files are written under a
 // temporary name in their folder and renamed into place when complete, so a failed or
-// interrupted write leaves no partial file under a final name and no temporary behind.
+// interrupted write leaves no partial file under a final name and no temporary behind. A file
+// this folder itself wrote is never replaced, even when replacing is asked for (a file system
+// that merges two names, by case or otherwise, would make one tag's file another's).
 // The platform's half: output_folder_posix.cpp or output_folder_windows.cpp. Not safe to
 // share between threads.
 class OutputFolder {
  public:
+  // The most folders a file is put below: each is held open while files are written in it.
+  static constexpr std::size_t kMaxDepth = 4096;
+
   // A file being written under its temporary name; removed unless committed.
   class File {
    public:
@@ -46,10 +56,14 @@ class OutputFolder {
   OutputFolder(const OutputFolder&) = delete;
   OutputFolder& operator=(const OutputFolder&) = delete;
 
-  // Starts the file `name` in `folders` (made when missing). Without `replace`, anything
-  // already there is refused; with it, a file or link there is replaced in one step when the
-  // file is committed, a link never written through. Throws PlaceError.
-  File Create(const std::vector<std::string>& folders, const std::string& name, bool replace);
+  // Starts tag `tag`'s file `name` in folder `folder` of `paths` (made when missing). Without
+  // `replace`, anything already there is refused; with it, a file or link there is replaced
+  // in one step when the file is committed, a link never written through, and the file keeps
+  // the permission bits of the file it replaces (within the umask); a file this folder wrote
+  // for another tag is refused, and so is a file more than kMaxDepth folders deep. Throws
+  // PlaceError.
+  File Create(const ExtractPaths& paths, std::size_t folder, const std::string& name, bool replace,
+              std::size_t tag);
 
  private:
   struct State;

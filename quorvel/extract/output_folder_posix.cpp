@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "quorvel/extract/output_folder.hpp"
 
@@ -69,23 +72,60 @@ int RenameNoReplace(int folder, const std::string& from, const std::string& to) 
   return 0;
 }
 
+// A file's identity: its device and inode.
+using Identity = std::pair<dev_t, ino_t>;
+
+Identity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// The permission bits a new file may have: the process's umask, read where the system tells
+// it without changing it (Linux), else set and restored at once.
+mode_t CurrentUmask() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    }
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
 }  // namespace
 
 struct OutputFolder::State {
+  // One folder along the current path, open.
+  struct Level {
+    std::size_t Folder;  // in the ExtractPaths
+    Descriptor Handle;
+    Identity Id;
+  };
+
   std::string Path;
   Descriptor Root;
-  std::vector<std::string> CachedFolders;  // the folders of the last file, and their descriptor
-  Descriptor Cached;
+  std::vector<Level> Open;  // the folders from DIR down to the last file's, without DIR
+  mode_t Umask = 022;
   unsigned long Counter = 0;
+  std::map<Identity, std::size_t> Written;  // every file committed, and its tag
+
+  int HandleAt(std::size_t depth) const {
+    return depth == 0 ? Root.Get() : Open[depth - 1].Handle.Get();
+  }
 };
 
 struct OutputFolder::File::State {
-  int Folder;  // owned by the OutputFolder, which outlives its files
+  OutputFolder::State* Owner;  // which outlives its files
+  int FolderHandle;            // the descriptor of the folder it is in
   Descriptor Handle;
   std::string Temporary;
   std::string Name;
   std::string Shown;  // the path as messages show it
   bool Replace;
+  std::size_t Tag;
   std::uint64_t Size = 0;
   bool Committed = false;
 };
@@ -97,63 +137,95 @@ OutputFolder::OutputFolder(const std::string& path) : state_(std::make_unique<St
   if (error) Fail(path, "cannot make the folder", error.value());
   state_->Root = Descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (state_->Root.Get() < 0) Fail(path, "cannot open the folder", errno);
+  state_->Umask = CurrentUmask();
 }
 
 OutputFolder::~OutputFolder() = default;
 
-OutputFolder::File OutputFolder::Create(const std::vector<std::string>& folders,
-                                        const std::string& name, bool replace) {
+OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t folder,
+                                        const std::string& name, bool replace, std::size_t tag) {
   State& s = *state_;
-  std::string shown = s.Path;
-  if (folders != s.CachedFolders || s.Cached.Get() < 0) {
-    s.Cached.Reset();
-    s.CachedFolders.clear();
-    Descriptor current;
-    int parent = s.Root.Get();
-    for (const std::string& folder : folders) {
-      shown += "/" + folder;
-      if (::mkdirat(parent, folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        Fail(shown, "cannot make the folder", errno);
-      }
-      Descriptor next(
-          ::openat(parent, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (next.Get() < 0) {
-        int error = errno;
-        if (IsLink(parent, folder)) Fail(shown, "is a symbolic link; not followed", 0);
-        if (error == ENOTDIR) Fail(shown, "is not a folder", 0);
-        Fail(shown, "cannot open the folder", error);
-      }
-      current = std::move(next);
-      parent = current.Get();
+  if (paths.FolderAt(folder).Depth > kMaxDepth) {
+    Fail(s.Path + "/" + paths.Joined(tag),
+         "is " + std::to_string(paths.FolderAt(folder).Depth) + " folders deep; more than " +
+             std::to_string(kMaxDepth) + " are not made",
+         0);
+  }
+  // The folders from the top down to `folder`.
+  std::vector<std::size_t> chain(paths.FolderAt(folder).Depth);
+  for (std::size_t at = folder; at != 0; at = paths.FolderAt(at).Parent) {
+    chain[paths.FolderAt(at).Depth - 1] = at;
+  }
+  // Keep the open folders the path shares with the last one, as long as each is still where
+  // its name in its parent says: one moved away (or swapped) is opened afresh from there.
+  std::size_t kept = 0;
+  while (kept < s.Open.size() && kept < chain.size() && s.Open[kept].Folder == chain[kept]) {
+    struct stat now {};
+    const std::string& component = paths.FolderAt(chain[kept]).Name;
+    if (::fstatat(s.HandleAt(kept), component.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(now.st_mode) || IdentityOf(now) != s.Open[kept].Id) {
+      break;
     }
-    if (folders.empty()) current = Descriptor(::dup(s.Root.Get()));
-    s.Cached = std::move(current);
-    s.CachedFolders = folders;
-  } else {
-    for (const std::string& folder : folders) shown += "/" + folder;
+    ++kept;
+  }
+  s.Open.resize(kept);
+
+  std::string shown = s.Path;
+  for (std::size_t depth = 0; depth < chain.size(); ++depth) {
+    const std::string& component = paths.FolderAt(chain[depth]).Name;
+    shown += "/" + component;
+    if (depth < kept) continue;
+    int parent = s.HandleAt(depth);
+    if (::mkdirat(parent, component.c_str(), 0777) != 0 && errno != EEXIST) {
+      Fail(shown, "cannot make the folder", errno);
+    }
+    Descriptor next(
+        ::openat(parent, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.Get() < 0) {
+      int error = errno;
+      if (IsLink(parent, component)) Fail(shown, "is a symbolic link; not followed", 0);
+      if (error == ENOTDIR) Fail(shown, "is not a folder", 0);
+      Fail(shown, "cannot open the folder", error);
+    }
+    struct stat info {};
+    if (::fstat(next.Get(), &info) != 0) Fail(shown, "cannot open the folder", errno);
+    s.Open.push_back({chain[depth], std::move(next), IdentityOf(info)});
   }
   shown += "/" + name;
-  int folder = s.Cached.Get();
+  int handle = s.HandleAt(chain.size());
 
   struct stat existing {};
-  if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+  bool replacing = false;
+  if (::fstatat(handle, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(existing.st_mode)) Fail(shown, "is a folder; not replaced", 0);
     if (!replace) Fail(shown, "exists; not replaced (--force replaces it)", 0);
+    auto earlier = s.Written.find(IdentityOf(existing));
+    if (earlier != s.Written.end()) {
+      Fail(shown, "would replace tag " + std::to_string(earlier->second) + "'s file", 0);
+    }
+    replacing = S_ISREG(existing.st_mode);
   }
 
   auto state = std::make_unique<File::State>();
-  state->Folder = folder;
+  state->Owner = &s;
+  state->FolderHandle = handle;
   state->Name = name;
   state->Shown = shown;
   state->Replace = replace;
+  state->Tag = tag;
   for (;;) {
     state->Temporary =
         ".quorvel-" + std::to_string(::getpid()) + "-" + std::to_string(s.Counter++) + ".part";
     state->Handle =
-        Descriptor(::openat(folder, state->Temporary.c_str(),
+        Descriptor(::openat(handle, state->Temporary.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (state->Handle.Get() >= 0) break;
     if (errno != EEXIST) Fail(shown, "cannot create a file in the folder", errno);
+  }
+  // A replaced file keeps its permission bits, as cp keeps them: a private file stays private.
+  if (replacing) {
+    mode_t mode = existing.st_mode & 0777 & ~s.Umask;
+    if (::fchmod(state->Handle.Get(), mode) != 0) Fail(shown, "cannot write", errno);
   }
   return File(std::move(state));
 }
@@ -164,7 +236,7 @@ OutputFolder::File::File(File&& other) noexcept = default;
 OutputFolder::File::~File() {
   if (state_ && !state_->Committed) {
     state_->Handle.Reset();
-    ::unlinkat(state_->Folder, state_->Temporary.c_str(), 0);
+    ::unlinkat(state_->FolderHandle, state_->Temporary.c_str(), 0);
   }
 }
 
@@ -194,17 +266,20 @@ void OutputFolder::File::Commit() {
   if (::ftruncate(s.Handle.Get(), static_cast<off_t>(s.Size)) != 0) {
     Fail(s.Shown, "cannot write", errno);
   }
+  struct stat info {};
+  if (::fstat(s.Handle.Get(), &info) != 0) Fail(s.Shown, "cannot write", errno);
   // Some file systems report a failed write only when the file is closed.
   if (::close(s.Handle.Release()) != 0) Fail(s.Shown, "cannot write", errno);
   if (s.Replace) {
-    if (::renameat(s.Folder, s.Temporary.c_str(), s.Folder, s.Name.c_str()) != 0) {
+    if (::renameat(s.FolderHandle, s.Temporary.c_str(), s.FolderHandle, s.Name.c_str()) != 0) {
       Fail(s.Shown, "cannot replace", errno);
     }
-  } else if (int error = RenameNoReplace(s.Folder, s.Temporary, s.Name); error != 0) {
+  } else if (int error = RenameNoReplace(s.FolderHandle, s.Temporary, s.Name); error != 0) {
     if (error == EEXIST) Fail(s.Shown, "exists; not replaced (--force replaces it)", 0);
     Fail(s.Shown, "cannot give the file its name", error);
   }
   s.Committed = true;
+  s.Owner->Written[IdentityOf(info)] = s.Tag;
 }
 
 }  // namespace Quorvel

@@ -8,8 +8,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "quorvel/extract/output_folder.hpp"
 #include "quorvel/io/wide_path.hpp"
@@ -68,18 +72,32 @@ DWORD Attributes(const Handle& handle) {
                                                            : INVALID_FILE_ATTRIBUTES;
 }
 
+// A file's identity: its volume's serial number and its file index.
+using Identity = std::pair<DWORD, std::uint64_t>;
+
+std::optional<Identity> IdentityOf(const Handle& handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle.Get(), &info)) return std::nullopt;
+  return Identity{info.dwVolumeSerialNumber,
+                  (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 }  // namespace
 
 struct OutputFolder::State {
   std::string Path;
-  std::wstring Root;                       // \\?\ and the absolute path
-  std::vector<std::string> CachedFolders;  // the folders of the last file, held open
+  Handle RootHeld;                          // DIR itself, held without delete sharing
+  std::map<Identity, std::size_t> Written;  // every file committed, and its tag
+  std::wstring Root;                        // \\?\ and the absolute path
+  std::vector<std::string> CachedFolders;   // the folders of the last file, held open
   std::vector<Handle> Held;
   std::wstring Cached;
   unsigned long Counter = 0;
 };
 
 struct OutputFolder::File::State {
+  OutputFolder::State* Owner;  // which outlives its files
+  std::size_t Tag;
   Handle File;
   std::wstring Temporary;
   std::wstring Final;
@@ -100,13 +118,25 @@ OutputFolder::OutputFolder(const std::string& path) : state_(std::make_unique<St
   std::wstring root = absolute.make_preferred().wstring();
   while (root.size() > 3 && root.back() == L'\\') root.pop_back();
   state_->Root = root.compare(0, 4, L"\\\\?\\") == 0 ? root : L"\\\\?\\" + root;
+  // Held for the whole run without delete sharing: DIR cannot be moved away and replaced by a
+  // link while files are written into it.
+  state_->RootHeld =
+      OpenEntry(state_->Root, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!state_->RootHeld.Valid()) Fail(path, "cannot open the folder", LastError());
 }
 
 OutputFolder::~OutputFolder() = default;
 
-OutputFolder::File OutputFolder::Create(const std::vector<std::string>& folders,
-                                        const std::string& name, bool replace) {
+OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t folder,
+                                        const std::string& name, bool replace, std::size_t tag) {
   State& s = *state_;
+  if (paths.FolderAt(folder).Depth > kMaxDepth) {
+    Fail(s.Path + "/" + paths.Joined(tag),
+         "is " + std::to_string(paths.FolderAt(folder).Depth) + " folders deep; more than " +
+             std::to_string(kMaxDepth) + " are not made",
+         {});
+  }
+  const std::vector<std::string> folders = paths.Components(folder);
   std::string shown = s.Path;
   for (const std::string& folder : folders) shown += "/" + folder;
   if (folders != s.CachedFolders || s.Cached.empty()) {
@@ -145,9 +175,19 @@ OutputFolder::File OutputFolder::Create(const std::vector<std::string>& folders,
     if ((existing & FILE_ATTRIBUTE_DIRECTORY) && !link)
       Fail(shown, "is a folder; not replaced", {});
     if (!replace) Fail(shown, "exists; not replaced (--force replaces it)", {});
+    Handle there = OpenEntry(final, FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (std::optional<Identity> id = IdentityOf(there)) {
+      auto earlier = s.Written.find(*id);
+      if (earlier != s.Written.end()) {
+        Fail(shown, "would replace tag " + std::to_string(earlier->second) + "'s file", {});
+      }
+    }
   }
 
   auto state = std::make_unique<File::State>();
+  state->Owner = &s;
+  state->Tag = tag;
   state->Final = final;
   state->Shown = shown;
   state->Replace = replace;
@@ -204,6 +244,7 @@ void OutputFolder::File::Commit() {
       !::SetEndOfFile(s.File.Get())) {
     Fail(s.Shown, "cannot write", LastError());
   }
+  std::optional<Identity> id = IdentityOf(s.File);
   if (!::CloseHandle(s.File.Release())) Fail(s.Shown, "cannot write", LastError());
   DWORD flags = s.Replace ? MOVEFILE_REPLACE_EXISTING : 0;
   if (!::MoveFileExW(s.Temporary.c_str(), s.Final.c_str(), flags)) {
@@ -214,6 +255,7 @@ void OutputFolder::File::Commit() {
     Fail(s.Shown, s.Replace ? "cannot replace" : "cannot give the file its name", LastError());
   }
   s.Committed = true;
+  if (id) s.Owner->Written[*id] = s.Tag;
 }
 
 }  // namespace Quorvel

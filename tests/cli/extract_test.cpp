@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "tests/cli/process.hpp"
 #include "tests/support/map_builder.hpp"
@@ -18,6 +19,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::ProcessResult;
 using testing::RunQuorvel;
+using testing::RunShell;
 
 // A map whose tags hold distinct bytes, so that every extracted file can be compared with its
 // slice of the map.
@@ -229,6 +231,61 @@ TEST_F(ExtractToolTest, AFailedWriteLeavesNoPartOfTheFile) {
   for (const auto& [path, content] : Snapshot(out_)) {
     EXPECT_EQ(path.find(".quorvel-"), std::string::npos) << path;
     EXPECT_NE(path, "levels/big.bitm");
+  }
+}
+#endif
+
+#ifndef _WIN32
+// Many small tags, so that a run takes long enough to be stopped or cut in its middle.
+class ManyTagsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing::TempDir();
+    testing::MapBuilder builder;
+    for (int i = 0; i < 20000; ++i) builder.AddTag({"bitm", i, i % 3, "x\\t" + std::to_string(i)});
+    testing::WriteMapFile(dir_->File("many.map"), builder.Build());
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  static testing::TempDir* dir_;
+};
+testing::TempDir* ManyTagsTest::dir_ = nullptr;
+
+TEST_F(ManyTagsTest, AClosedManifestReaderStopsTheRunWithAnError) {
+  ProcessResult result = testing::RunShell(
+      "cd '" + dir_->Path() +
+      "' && rm -rf out && \"$QUORVEL\" extract many.map -o out --format json "
+      "| head -n 1 > lines; echo \"status ${PIPESTATUS[0]}\"; find out -type f | wc -l");
+  std::istringstream out(result.Out);
+  std::string status, code;
+  std::size_t files = 0;
+  out >> status >> code >> files;
+  EXPECT_EQ(code, "1") << result.Err;
+  EXPECT_THAT(result.Err, HasSubstr("quorvel: standard output closed: stopped after "));
+  EXPECT_GE(files, 1u);
+  EXPECT_LT(files, 20000u);
+}
+
+TEST_F(ManyTagsTest, EachStopSignalEndsTheRunAtOnceWithNoTemporaryLeft) {
+  for (const char* signal : {"INT", "TERM", "HUP", "QUIT"}) {
+    SCOPED_TRACE(signal);
+    ProcessResult result = testing::RunShell(
+        "cd '" + dir_->Path() +
+        "' && rm -rf out && { \"$QUORVEL\" extract many.map -o out & "
+        "pid=$!; for i in $(seq 3000); do [ -e out/x/t10.bitm ] && break; sleep 0.01; done; kill "
+        "-" +
+        std::string(signal) +
+        " $pid; wait $pid; echo \"status $?\"; }; find out -name '.quorvel-*' | wc -l; "
+        "find out -type f | wc -l");
+    std::istringstream out(result.Out);
+    std::string word;
+    int status = 0;
+    std::size_t temporaries = 1, files = 0;
+    out >> word >> status >> temporaries >> files;
+    EXPECT_EQ(status, 128 + std::stoi(RunShell("kill -l " + std::string(signal)).Out))
+        << result.Err;
+    EXPECT_EQ(temporaries, 0u);
+    EXPECT_LT(files, 20000u);
+    EXPECT_THAT(result.Err, HasSubstr("quorvel: interrupted"));
   }
 }
 #endif

@@ -38,6 +38,10 @@ TEST(ExtractPathsTest, OneRuleForEveryName) {
       {"bitm", "CON", "_CON.bitm"},
       {"bitm", "aux.txt\\nul.txt\\Com1\\lpt9", "_aux.txt/_nul.txt/_Com1/_lpt9.bitm"},
       {"bitm", "COM0\\LPT10\\console", "COM0/LPT10/console.bitm"},
+      {"bitm", "con .txt", "_con .txt.bitm"},
+      {"bitm", "aux .x\\NUL  .txt", "_aux .x/_NUL  .txt.bitm"},
+      {"bitm", "CONIN$\\conout$", "_CONIN$/_conout$.bitm"},
+      {"bitm", "COM\u00b9\\lpt\u00b3\\COM\u00b2x", "_COM\u00b9/_lpt\u00b3/COM\u00b2x.bitm"},
       {"sky ", "sky\\clear", "sky/clear.sky"},
       {"    ", "noext", "noext"},
       {"a/b:", "weird", "weird.a%2Fb%3A"},
@@ -59,7 +63,7 @@ TEST(ExtractPathsTest, OneRuleForEveryName) {
   };
   testing::MapBuilder builder;
   for (const Case& c : kCases) builder.AddTag({c.Class, 1, 0, c.Name});
-  std::vector<ExtractPath> paths = ExtractPaths(MapOf(builder.Build()).Objects);
+  ExtractPaths paths(MapOf(builder.Build()).Objects);
   ASSERT_EQ(paths.size(), kCases.size());
   for (std::size_t i = 0; i < kCases.size(); ++i) {
     SCOPED_TRACE(kCases[i].Name.substr(0, 40));
@@ -70,8 +74,10 @@ TEST(ExtractPathsTest, OneRuleForEveryName) {
         expected.replace(at + text.size() - 1, 1, std::to_string(i));
       }
     }
-    EXPECT_EQ(paths[i].Joined(), expected);
-    for (const std::string& component : paths[i].Folders) EXPECT_LE(component.size(), 255u);
+    EXPECT_EQ(paths.Joined(i), expected);
+    for (const std::string& component : paths.Components(paths[i].Folder)) {
+      EXPECT_LE(component.size(), 255u);
+    }
     EXPECT_LE(paths[i].File.size(), 255u);
   }
 }

@@ -7,6 +7,7 @@
 
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/extract/extraction.hpp"
+#include "quorvel/filter/tag_filter.hpp"
 #include "tests/support/map_builder.hpp"
 #include "tests/support/temp_files.hpp"
 
@@ -44,19 +45,23 @@ class ExtractionTest : public ::testing::Test {
     testing::WriteFile(path_, built_.FileBytes);
   }
 
-  Outcomes Extract(bool force, std::function<bool()> stop = {}) {
+  // `after` is told of each outcome once it is reported, for a test that changes the world
+  // between two files.
+  Outcomes Extract(bool force, std::function<bool()> stop = {},
+                   std::function<void(const ExtractOutcome&)> after = {}) {
     MapFile file(path_);
     const Map& map = file.Contents();
-    std::vector<ExtractPath> places = ExtractPaths(map.Objects);
+    ExtractPaths places(map.Objects);
     OutputFolder folder(out_);
     Outcomes outcomes{};
     ExtractRequest request;
-    request.Tags = {0, 1, 2, 3};
+    request.Tags = SelectTags(map, {});
     request.Force = force;
     request.StopRequested = std::move(stop);
     request.Report = [&](const ExtractOutcome& o) {
       (o.Written ? outcomes.Written : outcomes.Failed)
-          .push_back(std::to_string(o.Number) + " " + (o.Written ? o.Place.Joined() : o.Message));
+          .push_back(std::to_string(o.Number) + " " + (o.Written ? o.Path : o.Message));
+      if (after) after(o);
     };
     outcomes.End = ExtractTags(file.Bytes(), map, places, folder, request);
     return outcomes;
@@ -103,6 +108,101 @@ TEST_F(ExtractionTest, StopsWhenAskedAndLeavesNoTemporary) {
     EXPECT_FALSE(entry.is_regular_file()) << entry.path();
   }
 }
+
+// A map of `count` tags in `names(i)`, each with `size` bytes of data.
+void WriteMapOf(const std::string& path, std::size_t count,
+                const std::function<std::string(std::size_t)>& names, std::int32_t size = 4) {
+  testing::MapBuilder builder;
+  for (std::size_t i = 0; i < count; ++i) {
+    builder.AddTag({"bitm", static_cast<std::int32_t>(i), size, names(i)});
+  }
+  testing::BuiltMap built = builder.Build();
+  built.FileBytes.resize(static_cast<std::size_t>(built.FileSize), 'd');
+  testing::WriteFile(path, built.FileBytes);
+}
+
+TEST_F(ExtractionTest, NoNameHoweverDeepCrashesIt) {
+  std::string deep;
+  for (int i = 0; i < 250000; ++i) deep += "a\\";
+  std::string deepButFine;
+  for (int i = 0; i < 2000; ++i) deepButFine += "b\\";
+  WriteMapOf(path_, 3, [&](std::size_t i) {
+    return i == 0 ? deep + "f" : i == 1 ? deepButFine + "f" : std::string("g");
+  });
+  MapFile file(path_);
+  ExtractPaths places(file.Contents().Objects);
+  EXPECT_EQ(places.FolderAt(places[0].Folder).Depth, 250000u);
+  OutputFolder folder(out_);
+  std::vector<std::string> failed;
+  std::size_t written = 0;
+  ExtractRequest request;
+  request.Tags = {0, 1, 2};
+  request.Report = [&](const ExtractOutcome& o) {
+    if (o.Written) ++written;
+    if (!o.Written) failed.push_back(o.Message.substr(o.Message.size() - 80));
+  };
+  ExtractTags(file.Bytes(), file.Contents(), places, folder, request);
+  EXPECT_EQ(written, 2u);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_THAT(failed[0], HasSubstr("is 250000 folders deep; more than 4096 are not made"));
+  EXPECT_FALSE(fs::exists(out_ + "/a"));
+}
+
+#ifndef _WIN32
+TEST_F(ExtractionTest, AFolderMovedAwayMidRunReceivesNothingMore) {
+  WriteMapOf(path_, 50, [](std::size_t i) { return "a\\f" + std::to_string(i); });
+  fs::create_directories(dir_.File("away"));
+  Outcomes outcomes = Extract(false, {}, [&](const ExtractOutcome& o) {
+    if (o.Number == 0) fs::rename(out_ + "/a", dir_.File("away/a"));
+  });
+  EXPECT_EQ(outcomes.Written.size(), 50u);
+  // Tag 0's file went with the folder; every later one is in a new DIR/a.
+  std::size_t moved = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_.File("away/a"))) ++moved;
+  EXPECT_EQ(moved, 1u);
+  std::size_t inside = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out_ + "/a")) ++inside;
+  EXPECT_EQ(inside, 49u);
+}
+
+TEST_F(ExtractionTest, TheMapSwappedForAFifoIsNeverOpenedAgain) {
+  // The data comes through the descriptor the table was read through: a FIFO put at the
+  // map's path after the first file is never waited on.
+  Outcomes outcomes = Extract(false, {}, [&](const ExtractOutcome& o) {
+    if (o.Number == 0) {
+      fs::remove(path_);
+      ASSERT_TRUE(testing::MakeFifo(path_));
+    }
+  });
+  EXPECT_EQ(outcomes.Written.size(), 3u);
+  EXPECT_EQ(Content("outside/evil.bitm").substr(0, 4), "tag1");
+}
+
+TEST_F(ExtractionTest, ForceNeverReplacesAFileThisRunWrote) {
+  // A second name for tag 0's file at tag 1's place, as a file system that merges two names
+  // (by case, by normalisation, by a short alias) would make it.
+  Outcomes outcomes = Extract(true, {}, [&](const ExtractOutcome& o) {
+    if (o.Number == 0) {
+      fs::create_directories(out_ + "/outside");
+      fs::create_hard_link(out_ + "/levels/a.scnr", out_ + "/outside/evil.bitm");
+    }
+  });
+  ASSERT_FALSE(outcomes.Failed.empty());
+  EXPECT_THAT(outcomes.Failed[0], HasSubstr("1 tag 1 (..\\..\\outside\\evil): "));
+  EXPECT_THAT(outcomes.Failed[0], HasSubstr("outside/evil.bitm: would replace tag 0's file"));
+  EXPECT_EQ(Content("levels/a.scnr").substr(0, 4), "tag0");
+}
+
+TEST_F(ExtractionTest, AReplacedFileKeepsItsPermissionBits) {
+  fs::create_directories(out_ + "/levels");
+  testing::WriteFile(out_ + "/levels/a.scnr", {'o', 'l', 'd'});
+  fs::permissions(out_ + "/levels/a.scnr", fs::perms::owner_read | fs::perms::owner_write);
+  Extract(true);
+  EXPECT_EQ(Content("levels/a.scnr").substr(0, 4), "tag0");
+  EXPECT_EQ(fs::status(out_ + "/levels/a.scnr").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+#endif
 
 #ifndef _WIN32
 TEST_F(ExtractionTest, ALinkBelowTheFolderIsNeverFollowed) {
