@@ -49,8 +49,10 @@ void Write(const std::filesystem::path& path, const Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: quorvel-make-fuzz-seeds MAP_CORPUS_DIR RECORDS_CORPUS_DIR\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(
+        stderr,
+        "usage: quorvel-make-fuzz-seeds MAP_CORPUS_DIR RECORDS_CORPUS_DIR [PATHS_CORPUS_DIR]\n");
     return 2;
   }
   std::vector<Seed> seeds;
@@ -97,6 +99,19 @@ int main(int argc, char** argv) {
   for (const Seed& seed : seeds) {
     Write(mapDir / seed.Name, seed.Map.FileBytes);
     Write(recordsDir / seed.Name, WithRecordParameters(seed.Map));
+  }
+  // The naming rule's target reads names, one a line ("*N NAME": NAME N times).
+  if (argc > 3) {
+    std::filesystem::path pathsDir(argv[3]);
+    std::filesystem::create_directories(pathsDir);
+    const std::vector<std::pair<std::string, std::string>> nameLists = {
+        {"hostile", "..\\..\\etc\\passwd\nC:\\x\nCON\naux .txt\\a\nx.\n\\..\\\nCase\\a\ncase\\A\n"},
+        {"deep", "*65535 a\\\n*3000 b\\\n*3000 B\\\n"},
+        {"long", "*300 n\n*300 n\n*200 \xc3\xa9\n"},
+    };
+    for (const auto& [name, text] : nameLists) {
+      Write(pathsDir / name, Bytes(text.begin(), text.end()));
+    }
   }
   std::printf("wrote %zu seeds to each of %s and %s\n", seeds.size(), argv[1], argv[2]);
   return 0;

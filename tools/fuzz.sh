@@ -14,18 +14,23 @@ max_len=65536
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 work=build/fuzz
-"$work/fuzz/quorvel-make-fuzz-seeds" "$work/seeds/map" "$work/seeds/records" >/dev/null
+"$work/fuzz/quorvel-make-fuzz-seeds" "$work/seeds/map" "$work/seeds/records" "$work/seeds/paths" \
+  >/dev/null
 
 status=0
-for target in map records layout; do
+for target in map records layout paths; do
   seeds="$work/seeds/$target"
   [[ $target == layout ]] && seeds="$work/seeds/map"  # whole maps serve both
   corpus="$work/corpus/$target"
   mkdir -p "$corpus" "$work/findings/$target"
   log="$work/$target.log"
+  # Names: a few bytes make a name of hundreds of thousands of components, and inputs up to
+  # 4 MiB; the paths they give take memory in proportion, not bounded by the heap meter.
+  limits=(-dict=fuzz/map.dict -max_len=$max_len -malloc_limit_mb=2)
+  [[ $target == paths ]] && limits=(-max_len=4194304 -malloc_limit_mb=512)
   if "$work/fuzz/${target}_fuzzer" "$corpus" "$seeds" \
-      -dict=fuzz/map.dict -max_len=$max_len -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=2048 -malloc_limit_mb=2 -print_final_stats=1 \
+      "${limits[@]}" -max_total_time="$seconds" -timeout=30 \
+      -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$work/findings/$target/" >"$log" 2>&1; then
     runs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' || echo '?')
     echo "fuzz $target: $runs executions in ${seconds}s, no finding"

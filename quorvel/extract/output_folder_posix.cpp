@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,6 +96,27 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// Whether the folder open as `folder` lies `depth` levels below the folder of identity `root`:
+// its `depth`-th parent, reached through "..", which no link can stand for, a few hundred
+// levels a call.
+bool StillBelow(int folder, std::size_t depth, Identity root) {
+  constexpr std::size_t kLevelsACall = 512;  // "../" each: well within PATH_MAX
+  Descriptor at;
+  int from = folder;
+  while (depth > 0) {
+    std::size_t levels = std::min(depth, kLevelsACall);
+    std::string up;
+    for (std::size_t i = 0; i < levels; ++i) up += i == 0 ? ".." : "/..";
+    Descriptor parent(::openat(from, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.Get() < 0) return false;
+    at = std::move(parent);
+    from = at.Get();
+    depth -= levels;
+  }
+  struct stat info {};
+  return ::fstat(from, &info) == 0 && IdentityOf(info) == root;
+}
+
 }  // namespace
 
 struct OutputFolder::State {
@@ -107,6 +129,7 @@ struct OutputFolder::State {
 
   std::string Path;
   Descriptor Root;
+  Identity RootId;
   std::vector<Level> Open;  // the folders from DIR down to the last file's, without DIR
   mode_t Umask = 022;
   unsigned long Counter = 0;
@@ -137,6 +160,9 @@ OutputFolder::OutputFolder(const std::string& path) : state_(std::make_unique<St
   if (error) Fail(path, "cannot make the folder", error.value());
   state_->Root = Descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (state_->Root.Get() < 0) Fail(path, "cannot open the folder", errno);
+  struct stat root {};
+  if (::fstat(state_->Root.Get(), &root) != 0) Fail(path, "cannot open the folder", errno);
+  state_->RootId = IdentityOf(root);
   state_->Umask = CurrentUmask();
 }
 
@@ -156,17 +182,23 @@ OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t f
   for (std::size_t at = folder; at != 0; at = paths.FolderAt(at).Parent) {
     chain[paths.FolderAt(at).Depth - 1] = at;
   }
-  // Keep the open folders the path shares with the last one, as long as each is still where
-  // its name in its parent says: one moved away (or swapped) is opened afresh from there.
+  // Keep the open folders the path shares with the last one, as long as they are still where
+  // their names say: when the deepest is no longer as deep below DIR as it was, one of them
+  // was moved away (or swapped), and from that one on they are opened afresh.
   std::size_t kept = 0;
-  while (kept < s.Open.size() && kept < chain.size() && s.Open[kept].Folder == chain[kept]) {
-    struct stat now {};
-    const std::string& component = paths.FolderAt(chain[kept]).Name;
-    if (::fstatat(s.HandleAt(kept), component.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISDIR(now.st_mode) || IdentityOf(now) != s.Open[kept].Id) {
-      break;
+  while (kept < s.Open.size() && kept < chain.size() && s.Open[kept].Folder == chain[kept]) ++kept;
+  if (kept > 0 && !StillBelow(s.Open[kept - 1].Handle.Get(), kept, s.RootId)) {
+    std::size_t intact = 0;
+    while (intact < kept) {
+      struct stat now {};
+      const std::string& component = paths.FolderAt(chain[intact]).Name;
+      if (::fstatat(s.HandleAt(intact), component.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISDIR(now.st_mode) || IdentityOf(now) != s.Open[intact].Id) {
+        break;
+      }
+      ++intact;
     }
-    ++kept;
+    kept = intact;
   }
   s.Open.resize(kept);
 

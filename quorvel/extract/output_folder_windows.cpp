@@ -138,16 +138,16 @@ OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t f
   }
   const std::vector<std::string> folders = paths.Components(folder);
   std::string shown = s.Path;
-  for (const std::string& folder : folders) shown += "/" + folder;
+  for (const std::string& component : folders) shown += "/" + component;
   if (folders != s.CachedFolders || s.Cached.empty()) {
     s.Held.clear();
     s.CachedFolders.clear();
     s.Cached.clear();
     std::wstring current = s.Root;
     std::string walked = s.Path;
-    for (const std::string& folder : folders) {
-      current += L"\\" + Wide(folder);
-      walked += "/" + folder;
+    for (const std::string& component : folders) {
+      current += L"\\" + Wide(component);
+      walked += "/" + component;
       if (!::CreateDirectoryW(current.c_str(), nullptr) &&
           ::GetLastError() != ERROR_ALREADY_EXISTS) {
         Fail(walked, "cannot make the folder", LastError());
