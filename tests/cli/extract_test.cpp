@@ -19,7 +19,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::ProcessResult;
 using testing::RunQuorvel;
-using testing::RunShell;
 
 // A map whose tags hold distinct bytes, so that every extracted file can be compared with its
 // slice of the map.
@@ -281,7 +280,7 @@ TEST_F(ManyTagsTest, EachStopSignalEndsTheRunAtOnceWithNoTemporaryLeft) {
     int status = 0;
     std::size_t temporaries = 1, files = 0;
     out >> word >> status >> temporaries >> files;
-    EXPECT_EQ(status, 128 + std::stoi(RunShell("kill -l " + std::string(signal)).Out))
+    EXPECT_EQ(status, 128 + std::stoi(testing::RunShell("kill -l " + std::string(signal)).Out))
         << result.Err;
     EXPECT_EQ(temporaries, 0u);
     EXPECT_LT(files, 20000u);
