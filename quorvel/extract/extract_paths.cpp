@@ -1,5 +1,7 @@
 #include "quorvel/extract/extract_paths.hpp"
 
+#include "quorvel/extract/internal/case_folding.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -132,12 +134,9 @@ std::string Extension(const std::string& classCode) {
   return "." + Join(units);
 }
 
-std::string Folded(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
+// Names compare after full Unicode simple case folding, on every platform: case twins get ~N
+// everywhere, so the tree is the same on Linux and on Windows.
+std::string Folded(const std::string& text) { return internal::CaseFolded(text); }
 
 // What earlier tags made in one folder, by case-folded name. Folders are nodes of one array,
 // children by index, so that a tree of any depth is built and torn down without recursion.

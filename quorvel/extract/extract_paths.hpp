@@ -20,7 +20,8 @@ namespace Quorvel {
 //     a component whose part before its first dot is a name Windows reserves (CON, NUL, COM1,
 //     ..., in any case) gets a leading `_`; the class code is written by the same rules;
 //   - a component longer than 255 bytes is cut on a character boundary so that it fits;
-//   - folder names match whatever the case of their ASCII letters, the first spelling kept;
+//   - folder names match whatever the case of their letters (Unicode simple case folding, so
+//     "É" is "é" as NTFS has it), the first spelling kept;
 //   - a file that would take a path an earlier tag took (whatever the case) gets `~N` (its
 //     number) before its extension, and a component that clashes with an earlier file or
 //     folder (a file where a folder is needed, or the other way round) gets `~N` itself.

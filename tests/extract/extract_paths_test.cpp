@@ -52,6 +52,10 @@ TEST(ExtractPathsTest, OneRuleForEveryName) {
       {"bitm", "Case\\a", "Case/a.bitm"},
       {"bitm", "case\\b", "Case/b.bitm"},
       {"bitm", "CASE\\A", "Case/A~N.bitm"},
+      {"bitm", "x\\\u00e9", "x/\u00e9.bitm"},
+      {"bitm", "X\\\u00c9", "x/\u00c9~N.bitm"},  // é and É are one name on NTFS
+      {"bitm", "\u0394\u03c3\\\u212a", "\u0394\u03c3/\u212a.bitm"},
+      {"bitm", "\u03b4\u03a3\\k", "\u0394\u03c3/k~N.bitm"},  // the Kelvin sign folds to k
       {"scnr", "levels\\test\\sample\\sample", "levels/test/sample/sample~N.scnr"},
       {"    ", "tree", "tree"},
       {"bitm", "tree\\leaf", "tree~N/leaf.bitm"},

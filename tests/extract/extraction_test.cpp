@@ -125,7 +125,13 @@ TEST_F(ExtractionTest, NoNameHoweverDeepCrashesIt) {
   std::string deep;
   for (int i = 0; i < 250000; ++i) deep += "a\\";
   std::string deepButFine;
-  for (int i = 0; i < 2000; ++i) deepButFine += "b\\";
+#ifdef _WIN32
+  // Windows resolves each folder's whole path again: a few hundred levels are deep enough.
+  constexpr int kFineDepth = 200;
+#else
+  constexpr int kFineDepth = 2000;
+#endif
+  for (int i = 0; i < kFineDepth; ++i) deepButFine += "b\\";
   WriteMapOf(path_, 3, [&](std::size_t i) {
     return i == 0 ? deep + "f" : i == 1 ? deepButFine + "f" : std::string("g");
   });
