@@ -48,6 +48,13 @@ setup(
             "quorvel._quorvel",
             ["python/quorvel_module.cpp", *library],
             include_dirs=[str(root), str(generated)],
+            # Every header the sources include, the version's among them: a change to one
+            # rebuilds the module, so a new version never installs stale objects.
+            depends=sorted(
+                [str(p.relative_to(root)) for p in (root / "quorvel").rglob("*.hpp")]
+                + [str(p.relative_to(root)) for p in (root / "quorvel").rglob("*.inc")]
+                + [str(header)]
+            ),
             cxx_std=17,
             extra_compile_args=["-O2"] if sys.platform != "win32" else [],
         )
