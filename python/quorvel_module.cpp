@@ -44,6 +44,8 @@ Types& TheTypes() {
 
 // Paths are bytes to the library; Python gives str, bytes or os.PathLike. str goes through the
 // file system encoding, as open() does, so any name Python can spell opens.
+// A path's bytes as the file system takes them (os.fsencode), str, bytes or os.PathLike. A
+// NUL would cut the path short at the system: ValueError, as open() raises.
 std::string PathBytes(const py::handle& path) {
   py::object fsPath = py::reinterpret_steal<py::object>(PyOS_FSPath(path.ptr()));
   if (!fsPath) throw py::error_already_set();
@@ -51,9 +53,29 @@ std::string PathBytes(const py::handle& path) {
     fsPath = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(fsPath.ptr()));
     if (!fsPath) throw py::error_already_set();
   }
-  return std::string(PyBytes_AS_STRING(fsPath.ptr()),
-                     static_cast<std::size_t>(PyBytes_GET_SIZE(fsPath.ptr())));
+  std::string bytes(PyBytes_AS_STRING(fsPath.ptr()),
+                    static_cast<std::size_t>(PyBytes_GET_SIZE(fsPath.ptr())));
+  if (bytes.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+  return bytes;
 }
+
+// `self` as the C++ object it wraps. An object made by T.__new__ alone wraps nothing (and a
+// pybind11 instance then holds no value): a TypeError instead of a crash.
+namespace Python {
+template <typename T>
+T& Self(const py::handle& self) {
+  auto* instance = reinterpret_cast<py::detail::instance*>(self.ptr());
+  py::detail::value_and_holder held = instance->get_value_and_holder(
+      py::detail::get_type_info(typeid(T)), /*throw_if_missing=*/false);
+  if (!held || held.value_ptr() == nullptr) {
+    std::string type = Py_TYPE(self.ptr())->tp_name;
+    throw py::type_error("quorvel." + type.substr(type.rfind('.') + 1) +
+                         " object was never initialised: make one with quorvel.Map(path) or "
+                         "quorvel.Map.from_bytes(data)");
+  }
+  return *static_cast<T*>(held.value_ptr());
+}
+}  // namespace Python
 
 py::str FsText(const std::string& bytes) {
   return py::reinterpret_steal<py::str>(
@@ -112,15 +134,23 @@ py::list Slice(const Column<T>& column, const py::slice& slice) {
 template <typename T, typename... Extra>
 py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const Extra&... extra) {
   py::class_<Column<T>> column(m, name, extra...);
-  column.def("__len__", &Column<T>::Size)
+  using Self = Column<T>;
+  column.def("__len__", [](const py::object& self) { return Python::Self<Self>(self).Size(); })
       .def("__getitem__",
-           [](const Column<T>& c, Py_ssize_t i) {
+           [](const py::object& self, Py_ssize_t i) {
+             const Self& c = Python::Self<Self>(self);
              return ValueAt(c, static_cast<std::size_t>(Index(i, c.Size())));
            })
-      .def("__getitem__", &Slice<T>)
-      .def("tolist", &ToList<T>, "The whole column as a list.")
-      .def("__repr__", [name](const Column<T>& c) {
-        return "<quorvel." + std::string(name) + " of " + std::to_string(c.Size()) + ">";
+      .def("__getitem__",
+           [](const py::object& self, const py::slice& slice) {
+             return Slice<T>(Python::Self<Self>(self), slice);
+           })
+      .def(
+          "tolist", [](const py::object& self) { return ToList<T>(Python::Self<Self>(self)); },
+          "The whole column as a list.")
+      .def("__repr__", [name](const py::object& self) {
+        return "<quorvel." + std::string(name) + " of " +
+               std::to_string(Python::Self<Self>(self).Size()) + ">";
       });
   return column;
 }
@@ -189,8 +219,10 @@ MapPtr ReadBytes(const py::buffer& data, const py::object& path) {
   auto size = static_cast<std::size_t>(view.size * view.itemsize);
   const auto* start = static_cast<const std::uint8_t*>(view.ptr);
   // `data` stays exported (and so unchanged in size) until `view` is released.
+  // Read in place: the view holds the buffer until the reading is done, and the Map keeps no
+  // reference to it.
   py::gil_scoped_release release;
-  MemoryStream stream(std::vector<std::uint8_t>(start, start + size), name);
+  MemoryViewStream stream(start, size, name);
   BinaryReader br(stream);
   return std::make_shared<Map>(name, br);
 }
@@ -200,8 +232,8 @@ void TranslateErrors(std::exception_ptr thrown) {
   auto raise = [](const char* kind, const Error& error, std::optional<int> code) {
     py::object offset = error.Offset() ? py::object(py::int_(*error.Offset())) : py::none();
     py::object errnoValue = code ? py::object(py::int_(*code)) : py::none();
-    py::object exception =
-        TheTypes().ErrorFactory(kind, error.what(), FsText(error.Path()), offset, errnoValue);
+    py::object exception = TheTypes().ErrorFactory(kind, FsText(error.what()), FsText(error.Path()),
+                                                   offset, errnoValue);
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())), exception.ptr());
   };
   try {
@@ -453,34 +485,86 @@ void Bind(py::module_& m) {
   py::register_exception_translator(&TranslateErrors);
 
   py::class_<MapHeaderInfo>(m, "MapHeaderInfo", "The header: seventeen words at fixed offsets.")
-      .def_readonly("FileSize", &MapHeaderInfo::FileSize)
-      .def_readonly("IndexOffset", &MapHeaderInfo::IndexOffset)
-      .def_readonly("MetaStart", &MapHeaderInfo::MetaStart)
-      .def_readonly("MetaSize", &MapHeaderInfo::MetaSize)
-      .def_readonly("CombinedSize", &MapHeaderInfo::CombinedSize)
-      .def_readonly("CrazySize", &MapHeaderInfo::CrazySize)
-      .def_readonly("CrazyOffset", &MapHeaderInfo::CrazyOffset)
-      .def_readonly("ScriptReferenceOffset", &MapHeaderInfo::ScriptReferenceOffset)
-      .def_readonly("ScriptCount", &MapHeaderInfo::ScriptCount)
-      .def_readonly("ScriptReferenceSize", &MapHeaderInfo::ScriptReferenceSize)
-      .def_readonly("ScriptReferenceIndex", &MapHeaderInfo::ScriptReferenceIndex)
-      .def_readonly("ScriptReferenceStrings", &MapHeaderInfo::ScriptReferenceStrings)
-      .def_readonly("FileCount", &MapHeaderInfo::FileCount)
-      .def_readonly("FileTableOffset", &MapHeaderInfo::FileTableOffset)
-      .def_readonly("FileTableSize", &MapHeaderInfo::FileTableSize)
-      .def_readonly("FileIndex", &MapHeaderInfo::FileIndex)
-      .def_readonly("Signature", &MapHeaderInfo::Signature);
+      .def_property_readonly(
+          "FileSize",
+          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).FileSize; })
+      .def_property_readonly(
+          "IndexOffset",
+          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).IndexOffset; })
+      .def_property_readonly(
+          "MetaStart",
+          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).MetaStart; })
+      .def_property_readonly(
+          "MetaSize",
+          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).MetaSize; })
+      .def_property_readonly(
+          "CombinedSize",
+          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).CombinedSize; })
+      .def_property_readonly(
+          "CrazySize",
+          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).CrazySize; })
+      .def_property_readonly(
+          "CrazyOffset",
+          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).CrazyOffset; })
+      .def_property_readonly("ScriptReferenceOffset",
+                             [](const py::object& self) {
+                               return Python::Self<MapHeaderInfo>(self).ScriptReferenceOffset;
+                             })
+      .def_property_readonly(
+          "ScriptCount",
+          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).ScriptCount; })
+      .def_property_readonly("ScriptReferenceSize",
+                             [](const py::object& self) {
+                               return Python::Self<MapHeaderInfo>(self).ScriptReferenceSize;
+                             })
+      .def_property_readonly("ScriptReferenceIndex",
+                             [](const py::object& self) {
+                               return Python::Self<MapHeaderInfo>(self).ScriptReferenceIndex;
+                             })
+      .def_property_readonly("ScriptReferenceStrings",
+                             [](const py::object& self) {
+                               return Python::Self<MapHeaderInfo>(self).ScriptReferenceStrings;
+                             })
+      .def_property_readonly(
+          "FileCount",
+          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).FileCount; })
+      .def_property_readonly(
+          "FileTableOffset",
+          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).FileTableOffset; })
+      .def_property_readonly(
+          "FileTableSize",
+          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).FileTableSize; })
+      .def_property_readonly(
+          "FileIndex",
+          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).FileIndex; })
+      .def_property_readonly("Signature", [](const py::object& self) {
+        return Python::Self<MapHeaderInfo>(self).Signature;
+      });
 
   py::class_<MapIndexHeaderInfo>(m, "MapIndexHeaderInfo", "The index header.")
-      .def_readonly("ConstantMagic", &MapIndexHeaderInfo::ConstantMagic)
-      .def_readonly("TagClassCount", &MapIndexHeaderInfo::TagClassCount)
-      .def_readonly("TagsOffset", &MapIndexHeaderInfo::TagsOffset)
-      .def_readonly("ScenarioID", &MapIndexHeaderInfo::ScenarioID)
-      .def_readonly("TagIDStart", &MapIndexHeaderInfo::TagIDStart)
-      .def_readonly("MetaCount", &MapIndexHeaderInfo::MetaCount);
+      .def_property_readonly("ConstantMagic",
+                             [](const py::object& self) {
+                               return Python::Self<MapIndexHeaderInfo>(self).ConstantMagic;
+                             })
+      .def_property_readonly("TagClassCount",
+                             [](const py::object& self) {
+                               return Python::Self<MapIndexHeaderInfo>(self).TagClassCount;
+                             })
+      .def_property_readonly(
+          "TagsOffset",
+          [](const py::object& self) { return Python::Self<MapIndexHeaderInfo>(self).TagsOffset; })
+      .def_property_readonly(
+          "ScenarioID",
+          [](const py::object& self) { return Python::Self<MapIndexHeaderInfo>(self).ScenarioID; })
+      .def_property_readonly(
+          "TagIDStart",
+          [](const py::object& self) { return Python::Self<MapIndexHeaderInfo>(self).TagIDStart; })
+      .def_property_readonly("MetaCount", [](const py::object& self) {
+        return Python::Self<MapIndexHeaderInfo>(self).MetaCount;
+      });
 
   BindColumn<std::int32_t>(m, "IntColumn", py::buffer_protocol())
-      .def_buffer([](const IntColumn& c) {
+      .def_buffer([](IntColumn& c) {
         return py::buffer_info(const_cast<std::int32_t*>(c.Values->data()), sizeof(std::int32_t),
                                py::format_descriptor<std::int32_t>::format(), 1, {c.Size()},
                                {sizeof(std::int32_t)}, /*readonly=*/true);
@@ -489,45 +573,53 @@ void Bind(py::module_& m) {
       .def("__iter__", [](const py::object& self) {
         return py::iter(py::reinterpret_steal<py::object>(PyMemoryView_FromObject(self.ptr())));
       });
-  BindColumn<std::string>(m, "StrColumn").def("__iter__", [](const StrColumn& c) {
-    return py::iter(ToList(c));
+  BindColumn<std::string>(m, "StrColumn").def("__iter__", [](const py::object& self) {
+    return py::iter(ToList(Python::Self<StrColumn>(self)));
   });
 
   py::class_<ObjectsIterator>(m, "ObjectsIterator")
       .def("__iter__", [](py::object self) { return self; })
-      .def("__next__", [](ObjectsIterator& it) {
+      .def("__next__", [](const py::object& self) {
+        ObjectsIterator& it = Python::Self<ObjectsIterator>(self);
         if (it.Next >= it.Owner->Objects.Name.size()) throw py::stop_iteration();
         return TagAt(it.Owner, it.Next++);
       });
 
   py::class_<Objects>(m, "MapObjectInfo", "The tag table: five parallel columns.")
       .def_property_readonly("Identifier",
-                             [](const Objects& o) {
+                             [](const py::object& self) {
+                               const Objects& o = Python::Self<Objects>(self);
                                return IntColumn{o.Owner, &o.Owner->Objects.Identifier};
                              })
       .def_property_readonly("Offset",
-                             [](const Objects& o) {
+                             [](const py::object& self) {
+                               const Objects& o = Python::Self<Objects>(self);
                                return IntColumn{o.Owner, &o.Owner->Objects.Offset};
                              })
       .def_property_readonly("Size",
-                             [](const Objects& o) {
+                             [](const py::object& self) {
+                               const Objects& o = Python::Self<Objects>(self);
                                return IntColumn{o.Owner, &o.Owner->Objects.Size};
                              })
       .def_property_readonly("Class",
-                             [](const Objects& o) {
+                             [](const py::object& self) {
+                               const Objects& o = Python::Self<Objects>(self);
                                return StrColumn{o.Owner, &o.Owner->Objects.Class};
                              })
       .def_property_readonly("Name",
-                             [](const Objects& o) {
+                             [](const py::object& self) {
+                               const Objects& o = Python::Self<Objects>(self);
                                return StrColumn{o.Owner, &o.Owner->Objects.Name};
                              })
-      .def("__len__", &Objects::Size)
+      .def("__len__", [](const py::object& self) { return Python::Self<Objects>(self).Size(); })
       .def("__getitem__",
-           [](const Objects& o, Py_ssize_t i) {
+           [](const py::object& self, Py_ssize_t i) {
+             const Objects& o = Python::Self<Objects>(self);
              return TagAt(o.Owner, static_cast<std::size_t>(Index(i, o.Size())));
            })
       .def("__getitem__",
-           [](const Objects& o, const py::slice& slice) {
+           [](const py::object& self, const py::slice& slice) {
+             const Objects& o = Python::Self<Objects>(self);
              std::size_t start, stop, step, count;
              if (!slice.compute(o.Size(), &start, &stop, &step, &count)) {
                throw py::error_already_set();
@@ -539,7 +631,9 @@ void Bind(py::module_& m) {
              }
              return tags;
            })
-      .def("__iter__", [](const Objects& o) { return ObjectsIterator{o.Owner}; });
+      .def("__iter__", [](const py::object& self) {
+        return ObjectsIterator{Python::Self<Objects>(self).Owner};
+      });
 
   py::class_<Map, std::shared_ptr<Map>>(m, "Map",
                                         "A map file's table of contents, read in full at once.")
@@ -551,22 +645,49 @@ void Bind(py::module_& m) {
           [](const py::buffer& data, const py::object& path) { return ReadBytes(data, path); },
           py::arg("data"), py::arg("path") = "",
           "Reads a map held in memory (any bytes-like object); `path` is only stored.")
-      .def_property_readonly("FilePath", [](const Map& map) { return FsText(map.FilePath); })
-      .def_readonly("PrimaryMagic", &Map::PrimaryMagic)
-      .def_readonly("SecondaryMagic", &Map::SecondaryMagic)
-      .def_readonly("Header", &Map::Header)
-      .def_readonly("Index", &Map::Index)
+      .def_property_readonly(
+          "FilePath",
+          [](const py::object& self) { return FsText(Python::Self<Map>(self).FilePath); })
+      .def_property_readonly(
+          "PrimaryMagic",
+          [](const py::object& self) { return Python::Self<Map>(self).PrimaryMagic; })
+      .def_property_readonly(
+          "SecondaryMagic",
+          [](const py::object& self) { return Python::Self<Map>(self).SecondaryMagic; })
+      .def_property_readonly(
+          "Header",
+          [](const py::object& self) -> const MapHeaderInfo& {
+            return Python::Self<Map>(self).Header;
+          },
+          py::return_value_policy::reference_internal)
+      .def_property_readonly(
+          "Index",
+          [](const py::object& self) -> const MapIndexHeaderInfo& {
+            return Python::Self<Map>(self).Index;
+          },
+          py::return_value_policy::reference_internal)
       .def_property_readonly("Objects",
-                             [](const std::shared_ptr<Map>& map) { return Objects{map}; })
-      .def("to_dict", &ToDict, "The map as `quorvel dump --format json` shows it.")
-      .def("select", &Select, py::arg("classes") = py::none(), py::arg("name") = py::none(),
-           py::arg("id") = py::none(),
-           "The tags that `quorvel tags --class ... --name ... --id ...` shows, in table "
-           "order: any of the class codes `classes` (a str or an iterable of str; \"sky\" "
-           "finds \"sky \"), the shell wildcard `name` against the whole name, the "
-           "identifier `id` (an int, or decimal or 0x text).")
+                             [](const py::object& self) {
+                               Python::Self<Map>(self);
+                               return Objects{self.cast<MapPtr>()};
+                             })
+      .def(
+          "to_dict", [](const py::object& self) { return ToDict(Python::Self<Map>(self)); },
+          "The map as `quorvel dump --format json` shows it.")
+      .def(
+          "select",
+          [](const py::object& self, const py::object& classes, const py::object& name,
+             const py::object& id) {
+            Python::Self<Map>(self);
+            return Select(self.cast<MapPtr>(), classes, name, id);
+          },
+          py::arg("classes") = py::none(), py::arg("name") = py::none(), py::arg("id") = py::none(),
+          "The tags that `quorvel tags --class ... --name ... --id ...` shows, in table "
+          "order: any of the class codes `classes` (a str or an iterable of str; \"sky\" "
+          "finds \"sky \"), the shell wildcard `name` against the whole name, the "
+          "identifier `id` (an int, or decimal or 0x text).")
       .def("__repr__", [](const py::object& self) {
-        const Map& map = self.cast<const Map&>();
+        const Map& map = Python::Self<Map>(self);
         return "<quorvel.Map " + py::repr(self.attr("FilePath")).cast<std::string>() + ": " +
                std::to_string(map.Objects.Name.size()) + " tags>";
       });

@@ -45,6 +45,7 @@ __all__ = [
     "Tag",
     "check",
     "extract",
+    "iter_many",
     "layout",
     "read_data",
     "read_many",
@@ -227,28 +228,57 @@ def _default_jobs():
         return os.cpu_count() or 1
 
 
+def _checked_jobs(jobs):
+    if jobs is None:
+        return _default_jobs()
+    if isinstance(jobs, bool) or not isinstance(jobs, int):
+        raise TypeError(f"jobs must be a positive int or None, not {type(jobs).__name__}")
+    if jobs < 1:
+        raise ValueError(f"jobs must be at least 1, not {jobs}")
+    return jobs
+
+
+def _checked_paths(paths):
+    if isinstance(paths, (str, bytes, bytearray, memoryview, os.PathLike)):
+        raise TypeError("paths must be an iterable of paths, not one path")
+    return paths
+
+
+def _read(path):
+    """A Map, or whatever one path raised (a bad type or a NUL as much as a quorvel.Error),
+    with no traceback, which would hold the worker's frames."""
+    try:
+        return Map(path)
+    except Exception as error:  # one path's failure is its outcome, never the others'
+        return error.with_traceback(None)
+
+
 def read_many(paths, jobs=None):
     """Reads every map of `paths` on `jobs` threads (default: the processors this process may
     run on), the library reading without the GIL. Returns a list in the order of `paths`: a
-    Map, or for a map that could not be read, the quorvel.Error it raised."""
+    Map, or for a path that could not be read, the exception it raised (a quorvel.Error, or
+    the ValueError or TypeError of a path that is none). Holds every map at once: iter_many()
+    holds a few."""
+    return list(iter_many(paths, jobs))
+
+
+def iter_many(paths, jobs=None):
+    """Reads the maps of `paths` as read_many() does, and yields each outcome in the order of
+    `paths` as soon as it is read: at most about 2 x jobs maps are held at once, whatever the
+    number of paths."""
+    from collections import deque
     from concurrent.futures import ThreadPoolExecutor
 
-    paths = list(paths)
-    if jobs is None:
-        jobs = _default_jobs()
-    if jobs < 1:
-        raise ValueError("jobs must be at least 1")
-
-    def read(path):
-        try:
-            return Map(path)
-        except Error as error:
-            return error
-
-    if not paths:
-        return []
-    with ThreadPoolExecutor(max_workers=min(jobs, len(paths))) as pool:
-        return list(pool.map(read, paths))
+    paths = iter(_checked_paths(paths))
+    jobs = _checked_jobs(jobs)
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        pending = deque()
+        for path in paths:
+            pending.append(pool.submit(_read, path))
+            if len(pending) >= 2 * jobs:
+                yield pending.popleft().result()
+        while pending:
+            yield pending.popleft().result()
 
 
 for _cls in (IntColumn, Map, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn):

@@ -12,4 +12,9 @@ Stream::Window MemoryStream::Load(std::int64_t /*offset*/) {
   return {bytes_.data(), 0, bytes_.size(), true};
 }
 
+MemoryViewStream::MemoryViewStream(const std::uint8_t* data, std::size_t size, std::string name)
+    : Stream(std::move(name), true), data_(data), size_(size) {}
+
+Stream::Window MemoryViewStream::Load(std::int64_t /*offset*/) { return {data_, 0, size_, true}; }
+
 }  // namespace Quorvel

@@ -25,6 +25,23 @@ class MemoryStream final : public Stream {
   std::vector<std::uint8_t> bytes_;
 };
 
+// A Stream over bytes it does not own, which must outlive it: a host that holds a map in a
+// buffer of its own (a memory map, say) reads it in place, with no copy, and only the bytes
+// the reading needs are touched.
+class MemoryViewStream final : public Stream {
+ public:
+  MemoryViewStream(const std::uint8_t* data, std::size_t size, std::string name = {});
+
+  std::int64_t Length() override { return static_cast<std::int64_t>(size_); }
+
+ protected:
+  Window Load(std::int64_t offset) override;
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
 }  // namespace Quorvel
 
 #endif  // QUORVEL_IO_MEMORY_STREAM_HPP_

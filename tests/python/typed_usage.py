@@ -27,7 +27,7 @@ def main(paths: list[str]) -> int:
             offset: int | None = result.offset
             print(f"{result.path}: {result} ({offset})", file=sys.stderr)
             failed += 1
-        else:
+        elif isinstance(result, quorvel.Map):
             print(summary(result))
     try:
         quorvel.Map.from_bytes(bytearray(16), path="memory")
