@@ -94,6 +94,10 @@ class Error(Exception):
     def __str__(self):
         return self.message
 
+    def __reduce__(self):
+        # The class and every value, so that an error crosses a process pool whole.
+        return (type(self), (self.message, self.path, self.offset))
+
 
 class _SystemError(Error, OSError):
     """An Error that is also an OSError, with the system's errno."""
@@ -101,6 +105,9 @@ class _SystemError(Error, OSError):
     def __init__(self, message, path=None, offset=None, errno=None):
         OSError.__init__(self, errno, os.strerror(errno) if errno else message, path)
         Error.__init__(self, message, path, offset)
+
+    def __reduce__(self):
+        return (type(self), (self.message, self.path, self.offset, self.errno))
 
 
 class OpenError(_SystemError):
@@ -151,22 +158,21 @@ _KINDS = {
         PlaceError,
     )
 }
-_WITH_OS_CLASS = {}
+# OpenError and ReadError joined with each OSError subclass an errno maps to, made once and
+# kept as attributes (quorvel.OpenError.FileNotFoundError, ...), so that both `except
+# quorvel.OpenError` and `except FileNotFoundError` catch one, and pickle finds its class.
+_OS_CLASSES = sorted({type(OSError(code, "")) for code in _errno.errorcode} - {OSError}, key=lambda c: c.__name__)
+for _base in (OpenError, ReadError):
+    for _os_class in _OS_CLASSES:
+        _joined = type(_os_class.__name__, (_base, _os_class), {"__module__": __name__, "__doc__": _base.__doc__})
+        _joined.__qualname__ = f"{_base.__name__}.{_os_class.__name__}"
+        setattr(_base, _os_class.__name__, _joined)
+del _base, _os_class, _joined
 
 
 def _with_os_class(cls, code):
-    """`cls` joined with the OSError subclass of `code` (FileNotFoundError for ENOENT, ...),
-    under the same name, so that both `except quorvel.OpenError` and `except
-    FileNotFoundError` catch it."""
-    os_class = type(OSError(code, ""))
-    if os_class is OSError:
-        return cls
-    key = (cls, os_class)
-    if key not in _WITH_OS_CLASS:
-        joined = type(cls.__name__, (cls, os_class), {"__module__": __name__, "__doc__": cls.__doc__})
-        joined.__qualname__ = cls.__qualname__
-        _WITH_OS_CLASS[key] = joined
-    return _WITH_OS_CLASS[key]
+    """`cls` joined with the OSError subclass of `code` (FileNotFoundError for ENOENT, ...)."""
+    return getattr(cls, type(OSError(code, "")).__name__, cls)
 
 
 def _make_error(kind, message, path, offset, errno):

@@ -78,7 +78,7 @@ def test_open_errors_are_the_os_errors_their_errno_says(tmp_path):
     with pytest.raises(FileNotFoundError) as caught:
         quorvel.Map(missing)
     error = caught.value
-    assert isinstance(error, quorvel.OpenError) and type(error).__name__ == "OpenError"
+    assert isinstance(error, quorvel.OpenError) and type(error) is quorvel.OpenError.FileNotFoundError
     assert (error.errno, error.strerror, error.filename) == (
         errno.ENOENT,
         os.strerror(errno.ENOENT),
@@ -114,3 +114,52 @@ def test_errors_keep_their_kinds_apart():
         assert [k for k in kinds if issubclass(kind, k)] == [kind]
     assert issubclass(quorvel.OpenError, OSError) and issubclass(quorvel.ReadError, OSError)
     assert not issubclass(quorvel.EndOfStreamError, OSError)
+
+
+def _errors_of_every_kind(tmp_path, sample_map):
+    errors = []
+    for attempt in (
+        lambda: quorvel.Map(tmp_path / "missing.map"),
+        lambda: quorvel.Map(tmp_path),
+        lambda: quorvel.Map.from_bytes(b"\0" * 100, "short.map"),
+        lambda: quorvel.extract(sample_map, sample_map / "sub"),
+    ):
+        try:
+            attempt()
+        except quorvel.Error as error:
+            errors.append(error)
+    return errors
+
+
+def _same(a, b):
+    return (type(a), str(a), a.path, a.offset, getattr(a, "errno", None)) == (
+        type(b), str(b), b.path, b.offset, getattr(b, "errno", None))
+
+
+def test_every_error_pickles_to_an_equal_error(tmp_path, sample_map):
+    import pickle
+
+    errors = _errors_of_every_kind(tmp_path, sample_map)
+    assert {type(e).__qualname__ for e in errors} >= {"OpenError.FileNotFoundError", "EndOfStreamError"}
+    for error in errors:
+        again = pickle.loads(pickle.dumps(error))
+        assert _same(again, error), error
+        assert isinstance(again, quorvel.Error)
+    missing = pickle.loads(pickle.dumps(errors[0]))
+    assert isinstance(missing, quorvel.OpenError) and isinstance(missing, FileNotFoundError)
+    assert missing.errno == errno.ENOENT
+
+
+def _open_missing(path):
+    return quorvel.Map(path)
+
+
+def test_errors_cross_a_process_pool(tmp_path):
+    from concurrent.futures import ProcessPoolExecutor
+
+    with ProcessPoolExecutor(max_workers=1) as pool:
+        future = pool.submit(_open_missing, str(tmp_path / "missing.map"))
+        with pytest.raises(FileNotFoundError) as raised:
+            future.result()
+    assert isinstance(raised.value, quorvel.OpenError)
+    assert raised.value.path == str(tmp_path / "missing.map")
