@@ -89,11 +89,26 @@ py::str Text(std::string_view utf8) {
   return py::reinterpret_steal<py::str>(text);
 }
 
-Py_ssize_t Index(Py_ssize_t index, std::size_t size) {
+// An index as a sequence takes it: any int-like object, negative from the end; one out of
+// range, however large, is an IndexError that says where ("IntColumn index 99 out of range
+// (7 tags)").
+std::size_t Index(const py::handle& index, std::size_t size, const char* what) {
+  Py_ssize_t at = PyNumber_AsSsize_t(index.ptr(), PyExc_IndexError);
+  if (at == -1 && PyErr_Occurred()) {
+    if (!PyErr_ExceptionMatches(PyExc_IndexError)) throw py::error_already_set();
+    PyErr_Clear();
+    at = PY_SSIZE_T_MAX;
+  }
   auto length = static_cast<Py_ssize_t>(size);
-  if (index < 0) index += length;
-  if (index < 0 || index >= length) throw py::index_error("column index out of range");
-  return index;
+  Py_ssize_t shown = at;
+  if (at < 0) at += length;
+  if (at < 0 || at >= length) {
+    throw py::index_error(std::string(what) + " index " +
+                          (shown == PY_SSIZE_T_MAX ? py::str(index).cast<std::string>()
+                                                   : std::to_string(shown)) +
+                          " out of range (" + std::to_string(size) + " tags)");
+  }
+  return static_cast<std::size_t>(at);
 }
 
 // A column of the tag table, sharing the Map it belongs to.
@@ -137,13 +152,10 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const Extra&.
   using Self = Column<T>;
   column.def("__len__", [](const py::object& self) { return Python::Self<Self>(self).Size(); })
       .def("__getitem__",
-           [](const py::object& self, Py_ssize_t i) {
+           [name](const py::object& self, const py::object& index) -> py::object {
              const Self& c = Python::Self<Self>(self);
-             return ValueAt(c, static_cast<std::size_t>(Index(i, c.Size())));
-           })
-      .def("__getitem__",
-           [](const py::object& self, const py::slice& slice) {
-             return Slice<T>(Python::Self<Self>(self), slice);
+             if (PySlice_Check(index.ptr())) return Slice<T>(c, index.cast<py::slice>());
+             return ValueAt(c, Index(index, c.Size(), name));
            })
       .def(
           "tolist", [](const py::object& self) { return ToList<T>(Python::Self<Self>(self)); },
@@ -162,6 +174,12 @@ py::object TagAt(const MapPtr& map, std::size_t i) {
 }
 
 // The tag table of one Map.
+// A str column's values one at a time: the first costs the same whatever the column's length.
+struct StrIterator {
+  StrColumn Column;
+  std::size_t Next = 0;
+};
+
 struct Objects {
   MapPtr Owner;
   std::size_t Size() const { return Owner->Objects.Name.size(); }
@@ -574,8 +592,15 @@ void Bind(py::module_& m) {
         return py::iter(py::reinterpret_steal<py::object>(PyMemoryView_FromObject(self.ptr())));
       });
   BindColumn<std::string>(m, "StrColumn").def("__iter__", [](const py::object& self) {
-    return py::iter(ToList(Python::Self<StrColumn>(self)));
+    return StrIterator{Python::Self<StrColumn>(self)};
   });
+  py::class_<StrIterator>(m, "StrIterator")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", [](const py::object& self) {
+        StrIterator& it = Python::Self<StrIterator>(self);
+        if (it.Next >= it.Column.Size()) throw py::stop_iteration();
+        return ValueAt(it.Column, it.Next++);
+      });
 
   py::class_<ObjectsIterator>(m, "ObjectsIterator")
       .def("__iter__", [](py::object self) { return self; })
@@ -613,13 +638,12 @@ void Bind(py::module_& m) {
                              })
       .def("__len__", [](const py::object& self) { return Python::Self<Objects>(self).Size(); })
       .def("__getitem__",
-           [](const py::object& self, Py_ssize_t i) {
+           [](const py::object& self, const py::object& index) -> py::object {
              const Objects& o = Python::Self<Objects>(self);
-             return TagAt(o.Owner, static_cast<std::size_t>(Index(i, o.Size())));
-           })
-      .def("__getitem__",
-           [](const py::object& self, const py::slice& slice) {
-             const Objects& o = Python::Self<Objects>(self);
+             if (!PySlice_Check(index.ptr())) {
+               return TagAt(o.Owner, Index(index, o.Size(), "MapObjectInfo"));
+             }
+             py::slice slice = index.cast<py::slice>();
              std::size_t start, stop, step, count;
              if (!slice.compute(o.Size(), &start, &stop, &step, &count)) {
                throw py::error_already_set();

@@ -9,9 +9,10 @@ The names are the library's own (Header.IndexOffset, Objects.Identifier, ...), a
 tool's JSON and CSV. Maps are only ever read.
 """
 
-import collections
+import collections as _collections
+import collections.abc as _collections_abc
 import errno as _errno
-import os
+import os as _os
 
 from . import _quorvel
 from ._quorvel import IntColumn, Map, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn
@@ -51,7 +52,7 @@ __all__ = [
     "read_many",
 ]
 
-Tag = collections.namedtuple(
+Tag = _collections.namedtuple(
     "Tag", ["Number", "Class", "Identifier", "Offset", "Size", "Name", "FileOffset"]
 )
 Tag.__doc__ = """One tag of the table: its number, the five columns' values and FileOffset, its
@@ -60,24 +61,24 @@ stored offset less the secondary magic (32-bit wrap-around): where its data lies
 
 # Results whose fields are the names of the tool's JSON, so that r._asdict() equals the tool's
 # object for the same map (None where the tool leaves a field out).
-Finding = collections.namedtuple("Finding", ["FilePath", "Check", "Severity", "Offset", "Message", "Tags"])
+Finding = _collections.namedtuple("Finding", ["FilePath", "Check", "Severity", "Offset", "Message", "Tags"])
 Finding.__doc__ = """One finding of `quorvel check`: the check's name, "error" or "warning", the
 byte offset it concerns, a message, and the numbers of the tags it concerns."""
-Region = collections.namedtuple("Region", ["Kind", "Start", "Length", "Number", "Name"])
+Region = _collections.namedtuple("Region", ["Kind", "Start", "Length", "Number", "Name"])
 Region.__doc__ = """Bytes [Start, Start + Length) of the file: Kind "header", "index-header",
 "tag-table", "names", "meta" or "tag" (then Number and Name, None when absent)."""
-Gap = collections.namedtuple("Gap", ["Start", "Length"])
+Gap = _collections.namedtuple("Gap", ["Start", "Length"])
 Gap.__doc__ = "Bytes of the file no region covers."
-Overlap = collections.namedtuple("Overlap", ["Start", "Length", "First", "Second"])
+Overlap = _collections.namedtuple("Overlap", ["Start", "Length", "First", "Second"])
 Overlap.__doc__ = """Bytes two regions share; First and Second name them ("tag-table", "tag 3")."""
-Layout = collections.namedtuple("Layout", ["FilePath", "FileLength", "Regions", "Gaps", "Overlaps"])
+Layout = _collections.namedtuple("Layout", ["FilePath", "FileLength", "Regions", "Gaps", "Overlaps"])
 Layout.__doc__ = "What `quorvel layout` shows of a map: its regions in order, the gaps, the overlaps."
-Extracted = collections.namedtuple("Extracted", ["Number", "Class", "Name", "Path", "Size"])
+Extracted = _collections.namedtuple("Extracted", ["Number", "Class", "Name", "Path", "Size"])
 Extracted.__doc__ = """A file written by extract(): a line of `quorvel extract --format json`;
 Path is under the folder, with "/" between its parts."""
-ExtractFailure = collections.namedtuple("ExtractFailure", ["Number", "Message"])
+ExtractFailure = _collections.namedtuple("ExtractFailure", ["Number", "Message"])
 ExtractFailure.__doc__ = "A selected tag extract() did not write, and why."
-Extraction = collections.namedtuple("Extraction", ["Written", "Failed"])
+Extraction = _collections.namedtuple("Extraction", ["Written", "Failed"])
 Extraction.__doc__ = "What extract() did: the files written and the tags it refused, in table order."
 
 
@@ -103,7 +104,7 @@ class _SystemError(Error, OSError):
     """An Error that is also an OSError, with the system's errno."""
 
     def __init__(self, message, path=None, offset=None, errno=None):
-        OSError.__init__(self, errno, os.strerror(errno) if errno else message, path)
+        OSError.__init__(self, errno, _os.strerror(errno) if errno else message, path)
         Error.__init__(self, message, path, offset)
 
     def __reduce__(self):
@@ -201,7 +202,7 @@ _quorvel._set_types(
 
 def check(source, path=""):
     """Every finding of `quorvel check` for a map, in the tool's order: `source` is a path (str
-    or os.PathLike) or the map's bytes (any bytes-like object, then named `path`). Raises the
+    or _os.PathLike) or the map's bytes (any bytes-like object, then named `path`). Raises the
     quorvel.Error of a map that cannot be read at all."""
     return _quorvel._check(source, path)
 
@@ -229,9 +230,9 @@ def extract(path, folder, classes=None, name=None, id=None, force=False):
 
 def _default_jobs():
     try:
-        return len(os.sched_getaffinity(0))
+        return len(_os.sched_getaffinity(0))
     except AttributeError:  # not on every platform
-        return os.cpu_count() or 1
+        return _os.cpu_count() or 1
 
 
 def _checked_jobs(jobs):
@@ -245,7 +246,7 @@ def _checked_jobs(jobs):
 
 
 def _checked_paths(paths):
-    if isinstance(paths, (str, bytes, bytearray, memoryview, os.PathLike)):
+    if isinstance(paths, (str, bytes, bytearray, memoryview, _os.PathLike)):
         raise TypeError("paths must be an iterable of paths, not one path")
     return paths
 
@@ -285,6 +286,88 @@ def iter_many(paths, jobs=None):
                 yield pending.popleft().result()
         while pending:
             yield pending.popleft().result()
+
+
+def _contains(self, value):
+    return any(v == value for v in self)
+
+
+def _index(self, value, start=0, stop=None):
+    stop = len(self) if stop is None else stop
+    for i in range(*slice(start, stop).indices(len(self))):
+        if self[i] == value:
+            return i
+    raise ValueError(f"{value!r} is not in the column")
+
+
+def _count(self, value):
+    return sum(1 for v in self if v == value)
+
+
+def _reversed(self):
+    for i in range(len(self) - 1, -1, -1):
+        yield self[i]
+
+
+# The columns and the tag table are sequences: isinstance(col, Sequence) holds, and they have
+# the methods Sequence promises.
+for _cls in (IntColumn, StrColumn, MapObjectInfo):
+    _cls.__contains__ = _contains
+    _cls.index = _index
+    _cls.count = _count
+    _cls.__reversed__ = _reversed
+    _collections_abc.Sequence.register(_cls)
+
+# The header and the index header are values: they print their fields in order, compare and
+# hash by value, have _fields and _asdict() as a namedtuple has, and copy as themselves (they
+# cannot change).
+_RECORD_FIELDS = {
+    MapHeaderInfo: (
+        "FileSize", "IndexOffset", "MetaStart", "MetaSize", "CombinedSize", "CrazySize",
+        "CrazyOffset", "ScriptReferenceOffset", "ScriptCount", "ScriptReferenceSize",
+        "ScriptReferenceIndex", "ScriptReferenceStrings", "FileCount", "FileTableOffset",
+        "FileTableSize", "FileIndex", "Signature",
+    ),
+    MapIndexHeaderInfo: ("ConstantMagic", "TagClassCount", "TagsOffset", "ScenarioID", "TagIDStart", "MetaCount"),
+}
+
+
+def _values(self):
+    return tuple(getattr(self, name) for name in self._fields)
+
+
+def _record_repr(self):
+    fields = ", ".join(f"{name}={getattr(self, name)}" for name in self._fields)
+    return f"{type(self).__name__}({fields})"
+
+
+def _record_eq(self, other):
+    if type(other) is not type(self):
+        return NotImplemented
+    return _values(self) == _values(other)
+
+
+for _cls, _names in _RECORD_FIELDS.items():
+    _cls._fields = _names
+    _cls._asdict = lambda self: dict(zip(self._fields, _values(self)))
+    _cls.__repr__ = _record_repr
+    _cls.__eq__ = _record_eq
+    _cls.__hash__ = lambda self: hash((type(self).__name__, _values(self)))
+    _cls.__copy__ = lambda self: self
+    _cls.__deepcopy__ = lambda self, memo: self
+
+
+def _objects_repr(self):
+    shown = ", ".join(repr(tag) for tag in self[:3])
+    more = ", ..." if len(self) > 3 else ""
+    return f"<quorvel.MapObjectInfo of {len(self)} tags: [{shown}{more}]>"
+
+
+MapObjectInfo.__repr__ = _objects_repr
+
+
+def __dir__():
+    return sorted(__all__ + ["__version__"])
 
 
 for _cls in (IntColumn, Map, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn):

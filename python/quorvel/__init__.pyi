@@ -1,12 +1,21 @@
 import os
-from collections.abc import Iterable, Iterator
-from typing import NamedTuple, SupportsIndex, overload
+from array import array
+from collections.abc import Iterable, Iterator, Sequence
+from typing import Any, NamedTuple, Protocol, SupportsIndex, TypedDict, overload
 
 from _typeshed import ReadableBuffer
 
 __version__: str
 
 _Path = str | bytes | os.PathLike[str] | os.PathLike[bytes]
+
+# An array that exports its memory (a numpy array): this typeshed's buffer types are a closed
+# list that does not name it.
+class _ArrayInterface(Protocol):
+    @property
+    def __array_interface__(self) -> Any: ...
+
+_Buffer = ReadableBuffer | _ArrayInterface
 
 class Tag(NamedTuple):
     Number: int
@@ -17,19 +26,24 @@ class Tag(NamedTuple):
     Name: str
     FileOffset: int
 
-class IntColumn:
+# Typing sees an int column as an array of int: the buffer types of this typeshed are a closed
+# list, and this is how memoryview(col) and numpy.asarray(col) type-check. At run time it is a
+# read-only Sequence[int] with a buffer, and has none of array's methods that change it.
+class IntColumn(array[int]):
     """A column of 32-bit signed ints; its buffer is native int32 (format "i"), read-only."""
 
     def __len__(self) -> int: ...
-    @overload
+    @overload  # type: ignore[override]
     def __getitem__(self, index: SupportsIndex) -> int: ...
     @overload
     def __getitem__(self, index: slice) -> list[int]: ...
     def __iter__(self) -> Iterator[int]: ...
     def __buffer__(self, flags: int, /) -> memoryview: ...
     def tolist(self) -> list[int]: ...
+    def index(self, value: int, start: SupportsIndex = 0, stop: SupportsIndex = ...) -> int: ...  # type: ignore[override]
+    def count(self, value: int) -> int: ...  # type: ignore[override]
 
-class StrColumn:
+class StrColumn(Sequence[str]):
     def __len__(self) -> int: ...
     @overload
     def __getitem__(self, index: SupportsIndex) -> str: ...
@@ -39,6 +53,8 @@ class StrColumn:
     def tolist(self) -> list[str]: ...
 
 class MapHeaderInfo:
+    _fields: tuple[str, ...]
+    def _asdict(self) -> dict[str, int]: ...
     @property
     def FileSize(self) -> int: ...
     @property
@@ -75,6 +91,8 @@ class MapHeaderInfo:
     def Signature(self) -> int: ...
 
 class MapIndexHeaderInfo:
+    _fields: tuple[str, ...]
+    def _asdict(self) -> dict[str, int]: ...
     @property
     def ConstantMagic(self) -> int: ...
     @property
@@ -88,7 +106,7 @@ class MapIndexHeaderInfo:
     @property
     def MetaCount(self) -> int: ...
 
-class MapObjectInfo:
+class MapObjectInfo(Sequence[Tag]):
     @property
     def Identifier(self) -> IntColumn: ...
     @property
@@ -106,12 +124,44 @@ class MapObjectInfo:
     def __getitem__(self, index: slice) -> list[Tag]: ...
     def __iter__(self) -> Iterator[Tag]: ...
 
-_JsonValue = int | str | None | dict[str, int] | list[dict[str, int | str | None]]
+class _TagDict(TypedDict):
+    Identifier: int
+    Offset: int
+    Size: int
+    Class: str
+    Name: str | None
+
+_HeaderDict = TypedDict(
+    "_HeaderDict",
+    {
+        "FileSize": int, "IndexOffset": int, "MetaStart": int, "MetaSize": int,
+        "CombinedSize": int, "CrazySize": int, "CrazyOffset": int,
+        "ScriptReferenceOffset": int, "ScriptCount": int, "ScriptReferenceSize": int,
+        "ScriptReferenceIndex": int, "ScriptReferenceStrings": int, "FileCount": int,
+        "FileTableOffset": int, "FileTableSize": int, "FileIndex": int, "Signature": int,
+    },
+)
+
+class _IndexDict(TypedDict):
+    ConstantMagic: int
+    TagClassCount: int
+    TagsOffset: int
+    ScenarioID: int
+    TagIDStart: int
+    MetaCount: int
+
+class _MapDict(TypedDict):
+    FilePath: str
+    PrimaryMagic: int
+    SecondaryMagic: int
+    Header: _HeaderDict
+    Index: _IndexDict
+    Objects: list[_TagDict]
 
 class Map:
     def __init__(self, path: _Path) -> None: ...
     @staticmethod
-    def from_bytes(data: ReadableBuffer, path: _Path = "") -> Map: ...
+    def from_bytes(data: _Buffer, path: _Path = "") -> Map: ...
     @property
     def FilePath(self) -> str: ...
     @property
@@ -124,7 +174,7 @@ class Map:
     def Index(self) -> MapIndexHeaderInfo: ...
     @property
     def Objects(self) -> MapObjectInfo: ...
-    def to_dict(self) -> dict[str, _JsonValue]: ...
+    def to_dict(self) -> _MapDict: ...
     def select(
         self,
         classes: str | Iterable[str] | None = None,
@@ -194,7 +244,7 @@ class Extraction(NamedTuple):
     Written: list[Extracted]
     Failed: list[ExtractFailure]
 
-_Source = _Path | ReadableBuffer
+_Source = _Path | _Buffer
 
 def check(source: _Source, path: _Path = "") -> list[Finding]: ...
 def layout(source: _Source, path: _Path = "") -> Layout: ...

@@ -134,3 +134,32 @@ def test_read_many_keeps_the_order_and_puts_errors_in_place(sample_map, syntheti
     assert [len(m.Objects) for m in quorvel.read_many([sample_map])] == [7]
     with pytest.raises(ValueError):
         quorvel.read_many([sample_map], jobs=0)
+
+
+def test_columns_and_the_table_are_sequences(sample_map):
+    from collections.abc import Sequence
+
+    o = quorvel.Map(sample_map).Objects
+    for column in (o.Identifier, o.Size, o.Class, o.Name, o):
+        assert isinstance(column, Sequence)
+        assert list(reversed(column)) == list(column)[::-1]
+        first = column[0]
+        assert first in column and column.index(first) == 0 and column.count(first) >= 1
+    assert next(iter(o.Name)) == o.Name[0]
+    for bad in (7, -8, 2**70):
+        with pytest.raises(IndexError, match=r"index .* out of range \(7 tags\)"):
+            o.Name[bad]
+    with pytest.raises(IndexError):
+        o[2**70]
+
+
+def test_header_and_index_are_values(sample_map):
+    import copy
+
+    a, b = quorvel.Map(sample_map), quorvel.Map(sample_map)
+    assert a.Header == b.Header and hash(a.Index) == hash(b.Index)
+    assert repr(a.Header).startswith("MapHeaderInfo(FileSize=")
+    assert list(a.Index._asdict()) == list(a.Index._fields)[:6] == ["ConstantMagic", "TagClassCount", "TagsOffset", "ScenarioID", "TagIDStart", "MetaCount"]
+    assert copy.copy(a.Header) == copy.deepcopy(a.Header) == a.Header
+    assert repr(a.Objects).startswith("<quorvel.MapObjectInfo of 7 tags: [Tag(Number=0")
+    assert "os" not in dir(quorvel) and "collections" not in dir(quorvel)

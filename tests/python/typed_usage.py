@@ -2,6 +2,9 @@
 
 import sys
 
+import numpy
+from collections.abc import Sequence
+
 import quorvel
 
 
@@ -17,7 +20,19 @@ def summary(m: quorvel.Map) -> str:
     names: list[str] = m.Objects.Name[0:3]
     header: int = m.Header.FileTableOffset + m.Index.TagsOffset
     as_json = m.to_dict()
-    return f"{m.FilePath} {m.PrimaryMagic} {len(offsets)} {first} {names} {header} {as_json['FilePath']}"
+    file_size: int = as_json["Header"]["FileSize"]
+    sizes: Sequence[int] = m.Objects.Size
+    classes: Sequence[str] = m.Objects.Class
+    view = memoryview(m.Objects.Identifier)
+    fields: dict[str, int] = m.Index._asdict()
+    findings: list[quorvel.Finding] = quorvel.check(m.FilePath)
+    identifiers = numpy.asarray(m.Objects.Identifier)
+    again = quorvel.Map.from_bytes(numpy.zeros(0, dtype=numpy.uint8)) if len(identifiers) < 0 else m
+    return (
+        f"{m.FilePath} {m.PrimaryMagic} {len(offsets)} {first} {names} {header} "
+        f"{as_json['FilePath']} {file_size} {len(sizes)} {len(classes)} {view.nbytes} "
+        f"{len(fields)} {len(findings)} {again.FilePath}"
+    )
 
 
 def main(paths: list[str]) -> int:
