@@ -12,27 +12,91 @@ namespace {
 
 using MapFormat::kFileCountOffset;
 
+const std::vector<const char*> kCheckNames = {
+    "past-end",           "cut",           "bad-file-size",  "names-past-table", "regions-overlap",
+    "tag-over-structure", "negative-size", "longer",         "count-mismatch",   "outside-meta",
+    "data-overlap",       "duplicate-id",  "duplicate-name", "bad-text",
+};
+
 class Checker {
  public:
-  Checker(const MapLayout& layout, const LayoutAnalysis& analysis)
-      : layout_(layout), analysis_(analysis), map_(layout.Contents) {}
+  Checker(const MapLayout& layout, const LayoutAnalysis& analysis, const CheckOptions& options)
+      : layout_(layout), analysis_(analysis), map_(layout.Contents), options_(options) {
+    for (const char* name : kCheckNames) {
+      bool selected = options.Selected.empty() ||
+                      std::find(options.Selected.begin(), options.Selected.end(), name) !=
+                          options.Selected.end();
+      bool ignored =
+          std::find(options.Ignored.begin(), options.Ignored.end(), name) != options.Ignored.end();
+      counts_.push_back({name, selected && !ignored, 0, 0, 0, Severity::Error});
+    }
+  }
 
-  std::vector<Finding> Run() {
+  CheckReport Run() {
     Sizes();
     Regions();
     Structure();
     Tags();
+    if (Enabled("data-overlap")) DataOverlaps();
     Duplicates();
     Texts();
+    CheckReport report;
+    for (const Count& count : counts_) {
+      if (count.Omitted == 0) continue;
+      findings_.push_back(
+          {count.Name,
+           count.Level,
+           count.FirstOmitted,
+           std::to_string(count.Omitted) + " more " + count.Name + " findings are not listed",
+           {},
+           count.Omitted});
+    }
     std::stable_sort(findings_.begin(), findings_.end(),
                      [](const Finding& a, const Finding& b) { return a.Offset < b.Offset; });
-    return std::move(findings_);
+    for (const Count& count : counts_) {
+      (count.Level == Severity::Error ? report.Errors : report.Warnings) += count.All;
+    }
+    report.Findings = std::move(findings_);
+    return report;
   }
 
  private:
-  void Add(const char* check, Severity level, std::int64_t offset, std::string message,
+  struct Count {
+    const char* Name;
+    bool Enabled;
+    std::size_t All;      // every finding of the check
+    std::size_t Omitted;  // those not listed
+    std::int64_t FirstOmitted;
+    Severity Level;
+  };
+
+  Count& CountOf(const char* check) {
+    for (Count& count : counts_) {
+      if (std::string_view(count.Name) == check) return count;
+    }
+    return counts_.front();  // every check is in kCheckNames
+  }
+
+  bool Enabled(const char* check) { return CountOf(check).Enabled; }
+
+  // Whether a further finding of `check` is listed; one that is not is counted, at `offset`.
+  bool Listed(const char* check, Severity level, std::int64_t offset, std::size_t many = 1) {
+    Count& count = CountOf(check);
+    if (!count.Enabled) return false;
+    count.Level = level;
+    std::size_t listed = count.All - count.Omitted;
+    count.All += many;
+    if (options_.MaxPerCheck == 0 || listed < options_.MaxPerCheck) return true;
+    if (count.Omitted == 0) count.FirstOmitted = offset;
+    count.Omitted += many;
+    return false;
+  }
+
+  template <typename Message>
+  void Add(const char* check, Severity level, std::int64_t offset, Message message,
            std::vector<std::size_t> tags = {}) {
-    findings_.push_back({check, level, offset, std::move(message), std::move(tags)});
+    if (!Listed(check, level, offset)) return;
+    findings_.push_back({check, level, offset, message(), std::move(tags)});
   }
 
   static std::vector<std::size_t> TagsOf(const Region& region) {
@@ -51,13 +115,21 @@ class Checker {
     std::int64_t length = layout_.FileLength;
     std::int64_t fileSize = map_.Header.FileSize;
     if (length < fileSize) {
-      Add("cut", Severity::Error, length,
-          "the file is " + std::to_string(length) +
-              " bytes, shorter than the header's FileSize of " + std::to_string(fileSize));
+      Add("cut", Severity::Error, length, [&] {
+        return "the file is " + std::to_string(length) +
+               " bytes, shorter than the header's FileSize of " + std::to_string(fileSize);
+      });
+    } else if (fileSize < MapFormat::kHeaderBytes) {
+      // The file holds a header of its own length at least: FileSize cannot be right.
+      Add("bad-file-size", Severity::Error, MapFormat::kFileSizeOffset, [&] {
+        return "FileSize is " + std::to_string(fileSize) + ", less than the header's own " +
+               std::to_string(MapFormat::kHeaderBytes) + " bytes";
+      });
     } else if (length > fileSize) {
-      Add("longer", Severity::Warning, fileSize,
-          "the file is " + std::to_string(length) +
-              " bytes, longer than the header's FileSize of " + std::to_string(fileSize));
+      Add("longer", Severity::Warning, fileSize, [&] {
+        return "the file is " + std::to_string(length) +
+               " bytes, longer than the header's FileSize of " + std::to_string(fileSize);
+      });
     }
   }
 
@@ -65,11 +137,14 @@ class Checker {
     for (const Region& region : analysis_.Regions) {
       if (region.Length <= 0) continue;
       if (region.Start >= 0 && region.End() <= layout_.FileLength) continue;
-      Add("past-end", Severity::Error, region.Start,
-          Named(region) + " at " + HexText(region.Start) + ", " + std::to_string(region.Length) +
-              " bytes, " +
-              (region.Start < 0 ? "starts before the file" : "runs past the end of the file") +
-              " (" + std::to_string(layout_.FileLength) + " bytes)",
+      Add(
+          "past-end", Severity::Error, region.Start,
+          [&] {
+            return Named(region) + " at " + HexText(region.Start) + ", " +
+                   std::to_string(region.Length) + " bytes, " +
+                   (region.Start < 0 ? "starts before the file" : "runs past the end of the file") +
+                   " (" + std::to_string(layout_.FileLength) + " bytes)";
+          },
           TagsOf(region));
     }
   }
@@ -78,40 +153,109 @@ class Checker {
     const Region& names = layout_.NamesRegion();
     std::int64_t tableEnd = std::int64_t{map_.Header.FileTableOffset} + map_.Header.FileTableSize;
     if (names.End() > tableEnd) {
-      Add("names-past-table", Severity::Error, tableEnd,
-          "the names end at " + HexText(names.End()) + ", past the end of the name table at " +
-              HexText(tableEnd) + " (FileTableOffset + FileTableSize)");
+      Add("names-past-table", Severity::Error, tableEnd, [&] {
+        return "the names end at " + HexText(names.End()) + ", past the end of the name table at " +
+               HexText(tableEnd) + " (FileTableOffset + FileTableSize)";
+      });
     }
     if (map_.Header.FileCount != map_.Index.MetaCount) {
-      Add("count-mismatch", Severity::Warning, kFileCountOffset,
-          "FileCount is " + std::to_string(map_.Header.FileCount) + " but MetaCount is " +
-              std::to_string(map_.Index.MetaCount) + ": the name table holds one name per tag");
+      Add("count-mismatch", Severity::Warning, kFileCountOffset, [&] {
+        return "FileCount is " + std::to_string(map_.Header.FileCount) + " but MetaCount is " +
+               std::to_string(map_.Index.MetaCount) + ": the name table holds one name per tag";
+      });
     }
     for (const Overlap& overlap : analysis_.Overlaps) {
-      bool tags = overlap.First.Kind == RegionKind::Tag;
-      Add(tags ? "data-overlap" : "regions-overlap", tags ? Severity::Warning : Severity::Error,
-          overlap.Start,
-          Named(overlap.First) + " and " + Named(overlap.Second) + " share " +
-              std::to_string(overlap.Length) + " bytes from " + HexText(overlap.Start),
-          tags ? std::vector<std::size_t>{overlap.First.Number, overlap.Second.Number}
-               : std::vector<std::size_t>{});
+      if (overlap.First.Kind == RegionKind::Tag) continue;  // every pair: DataOverlaps()
+      Add("regions-overlap", Severity::Error, overlap.Start,
+          [&] { return SharedText(overlap.First, overlap.Second, overlap.Start, overlap.Length); });
+    }
+    // A tag's data over the bytes the reader itself consumes: what extract writes as that
+    // tag's data is part of the table of contents.
+    if (!Enabled("tag-over-structure")) return;
+    for (const Region& tag : layout_.Tags) {
+      for (std::size_t k = 0; k < MapLayout::kReadRegions; ++k) {
+        const Region& structure = layout_.Structure[k];
+        std::int64_t start = std::max(tag.Start, structure.Start);
+        std::int64_t end = std::min(tag.End(), structure.End());
+        if (structure.Length <= 0 || end <= start) continue;
+        Add("tag-over-structure", Severity::Error, start,
+            [&] { return SharedText(tag, structure, start, end - start); }, {tag.Number});
+      }
+    }
+  }
+
+  std::string SharedText(const Region& first, const Region& second, std::int64_t start,
+                         std::int64_t length) const {
+    return Named(first) + " and " + Named(second) + " share " + std::to_string(length) +
+           " bytes from " + HexText(start);
+  }
+
+  // Every pair of tags whose data share bytes, at the first shared byte: a sweep over the
+  // tags by start, with the tags still open (their end past the current start) in a heap by
+  // end. Each tag pairs with every open tag; the pairs past the cap are only counted.
+  void DataOverlaps() {
+    std::vector<const Region*> tags;
+    for (const Region& region : analysis_.Regions) {
+      if (region.Kind == RegionKind::Tag) tags.push_back(&region);
+    }
+    auto laterEnd = [](const Region* a, const Region* b) { return a->End() > b->End(); };
+    std::vector<const Region*> open;  // a min-heap by end
+    for (const Region* tag : tags) {
+      while (!open.empty() && open.front()->End() <= tag->Start) {
+        std::pop_heap(open.begin(), open.end(), laterEnd);
+        open.pop_back();
+      }
+      if (!open.empty()) {
+        Count& count = CountOf("data-overlap");
+        std::size_t room =
+            options_.MaxPerCheck == 0
+                ? open.size()
+                : options_.MaxPerCheck - std::min(options_.MaxPerCheck, count.All - count.Omitted);
+        // The earlier tags of the pairs listed, in region order.
+        std::vector<const Region*> shown(std::min(room, open.size()));
+        std::partial_sort_copy(
+            open.begin(), open.end(), shown.begin(), shown.end(),
+            [](const Region* a, const Region* b) { return RegionOrder(*a, *b); });
+        for (const Region* earlier : shown) {
+          std::int64_t length = std::min(earlier->End(), tag->End()) - tag->Start;
+          Add("data-overlap", Severity::Warning, tag->Start,
+              [&] { return SharedText(*earlier, *tag, tag->Start, length); },
+              {earlier->Number, tag->Number});
+        }
+        if (open.size() > shown.size()) {
+          Listed("data-overlap", Severity::Warning, tag->Start, open.size() - shown.size());
+        }
+      }
+      open.push_back(tag);
+      std::push_heap(open.begin(), open.end(), laterEnd);
     }
   }
 
   void Tags() {
     const Region& meta = layout_.MetaRegion();
+    if (map_.Header.MetaSize < 0) {
+      Add("negative-size", Severity::Error, MapFormat::kMetaSizeOffset, [&] {
+        return "MetaSize is negative, " + std::to_string(map_.Header.MetaSize) +
+               ": the meta region is taken as empty";
+      });
+    }
     for (std::size_t i = 0; i < map_.Objects.Size.size(); ++i) {
       if (map_.Objects.Size[i] < 0) {
         Add("negative-size", Severity::Error, layout_.EntryOffsets[i],
-            Tag(i) + " has a negative size, " + std::to_string(map_.Objects.Size[i]), {i});
+            [&] {
+              return Tag(i) + " has a negative size, " + std::to_string(map_.Objects.Size[i]);
+            },
+            {i});
       }
     }
     for (const Region& tag : layout_.Tags) {
       if (tag.Start >= meta.Start && tag.End() <= meta.End()) continue;
       Add("outside-meta", Severity::Warning, tag.Start,
-          Named(tag) + " at " + HexText(tag.Start) + ", " + std::to_string(tag.Length) +
-              " bytes, lies outside the meta region [" + HexText(meta.Start) + ", " +
-              HexText(meta.End()) + ")",
+          [&] {
+            return Named(tag) + " at " + HexText(tag.Start) + ", " + std::to_string(tag.Length) +
+                   " bytes, lies outside the meta region [" + HexText(meta.Start) + ", " +
+                   HexText(meta.End()) + ")";
+          },
           {tag.Number});
     }
   }
@@ -140,48 +284,66 @@ class Checker {
   }
   static constexpr std::size_t kSkip = ~std::size_t{0};
 
+  std::string_view NameBytes(std::size_t tag) const {
+    auto raw = layout_.IllFormedNames.find(tag);
+    return raw != layout_.IllFormedNames.end() ? std::string_view(raw->second)
+                                               : std::string_view(map_.Objects.Name[tag]);
+  }
+
   void Duplicates() {
     const MapObjectInfo& o = map_.Objects;
     std::size_t count = o.Identifier.size();
-    ForEachRepeat(
-        count,
-        [&](std::size_t i) {
-          return (static_cast<std::size_t>(static_cast<std::uint32_t>(o.Identifier[i])) *
-                  0x9E3779B97F4A7C15ull) >>
-                     7 &
-                 (kSkip >> 1);
-        },
-        [&](std::size_t a, std::size_t b) { return o.Identifier[a] == o.Identifier[b]; },
-        [&](std::size_t first, std::size_t later) {
-          Add("duplicate-id", Severity::Warning, layout_.EntryOffsets[later],
-              Tag(later) + " has the identifier " +
-                  HexText(static_cast<std::uint32_t>(o.Identifier[later])) + " of " + Tag(first),
-              {first, later});
-        });
+    if (Enabled("duplicate-id"))
+      ForEachRepeat(
+          count,
+          [&](std::size_t i) {
+            return (static_cast<std::size_t>(static_cast<std::uint32_t>(o.Identifier[i])) *
+                    0x9E3779B97F4A7C15ull) >>
+                       7 &
+                   (kSkip >> 1);
+          },
+          [&](std::size_t a, std::size_t b) { return o.Identifier[a] == o.Identifier[b]; },
+          [&](std::size_t first, std::size_t later) {
+            Add("duplicate-id", Severity::Warning, layout_.EntryOffsets[later],
+                [&] {
+                  return Tag(later) + " has the identifier " +
+                         HexText(static_cast<std::uint32_t>(o.Identifier[later])) + " of " +
+                         Tag(first);
+                },
+                {first, later});
+          });
     // Same class and same name; absent names are not compared.
     std::hash<std::string_view> text;
-    ForEachRepeat(
-        count,
-        [&](std::size_t i) {
-          if (o.Name[i].empty()) return kSkip;
-          return (text(o.Name[i]) * 31 + text(o.Class[i])) & (kSkip >> 1);
-        },
-        [&](std::size_t a, std::size_t b) {
-          return o.Name[a] == o.Name[b] && o.Class[a] == o.Class[b];
-        },
-        [&](std::size_t first, std::size_t later) {
-          Add("duplicate-name", Severity::Warning, layout_.EntryOffsets[later],
-              Tag(later) + " has the class " + VisibleText(o.Class[later]) + " and the name of " +
-                  Tag(first),
-              {first, later});
-        });
+    if (Enabled("duplicate-name"))
+      ForEachRepeat(
+          count,
+          [&](std::size_t i) {
+            if (o.Name[i].empty()) return kSkip;
+            return (text(o.Name[i]) * 31 + text(o.Class[i])) & (kSkip >> 1);
+          },
+          [&](std::size_t a, std::size_t b) {
+            // By their bytes: two names whose bytes differ are not one, though both decode to
+            // the same text (ill-formed bytes decode to U+FFFD).
+            return o.Name[a] == o.Name[b] && o.Class[a] == o.Class[b] &&
+                   NameBytes(a) == NameBytes(b);
+          },
+          [&](std::size_t first, std::size_t later) {
+            Add("duplicate-name", Severity::Warning, layout_.EntryOffsets[later],
+                [&] {
+                  return Tag(later) + " has the class " + VisibleText(o.Class[later]) +
+                         " and the name of " + Tag(first);
+                },
+                {first, later});
+          });
   }
 
   void Texts() {
     for (const BadText& bad : layout_.BadTexts) {
       Add("bad-text", Severity::Warning, bad.Offset,
-          Tag(bad.Number) + ": its " + (bad.InName ? "name" : "class code") + " holds " +
-              (bad.IllFormed ? "bytes that are not well-formed UTF-8" : "a control character"),
+          [&] {
+            return Tag(bad.Number) + ": its " + (bad.InName ? "name" : "class code") + " holds " +
+                   (bad.IllFormed ? "bytes that are not well-formed UTF-8" : "a control character");
+          },
           {bad.Number});
     }
   }
@@ -189,13 +351,22 @@ class Checker {
   const MapLayout& layout_;
   const LayoutAnalysis& analysis_;
   const Map& map_;
+  const CheckOptions& options_;
+  std::vector<Count> counts_;
   std::vector<Finding> findings_;
 };
 
 }  // namespace
 
+const std::vector<const char*>& CheckNames() { return kCheckNames; }
+
+CheckReport CheckMap(const MapLayout& layout, const LayoutAnalysis& analysis,
+                     const CheckOptions& options) {
+  return Checker(layout, analysis, options).Run();
+}
+
 std::vector<Finding> CheckMap(const MapLayout& layout, const LayoutAnalysis& analysis) {
-  return Checker(layout, analysis).Run();
+  return CheckMap(layout, analysis, CheckOptions{}).Findings;
 }
 
 std::vector<Finding> CheckMap(const std::string& path) {

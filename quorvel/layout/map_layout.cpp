@@ -7,6 +7,7 @@
 #include "quorvel/data/tag_data.hpp"
 #include "quorvel/io/internal/utf8.hpp"
 #include "quorvel/map/format.hpp"
+#include "quorvel/map/internal/wrapping.hpp"
 
 namespace Quorvel {
 
@@ -15,7 +16,9 @@ namespace {
 using MapFormat::kHeaderBytes;
 using MapFormat::kIndexHeaderBytes;
 
-bool IsControl(char32_t c) { return (c >= 0x01 && c <= 0x1F) || c == 0x7F; }
+// A NUL can stand in a class code, which has four characters whatever they are, though never
+// in a name, which it ends.
+bool IsControl(char32_t c) { return c <= 0x1F || c == 0x7F; }
 
 // What is wrong with bytes[0, size) as text: nothing, ill-formed UTF-8, or a control character.
 enum class TextFault { None, IllFormed, Control };
@@ -44,13 +47,17 @@ TextFault Check(const std::uint8_t* bytes, std::size_t size) {
 // What is wrong with a text the reader decoded from bytes[start, end) of the stream. An ASCII
 // text was those very bytes (ill-formed bytes decode to U+FFFD), so only a text that is not
 // ASCII needs its bytes read again, at the place the reading recorded.
+// The bytes of an ill-formed text are kept in `illFormed`.
 TextFault CheckText(Stream& stream, const std::string& decoded, std::int64_t start,
-                    std::int64_t end) {
+                    std::int64_t end, std::string* illFormed) {
   const auto* text = reinterpret_cast<const std::uint8_t*>(decoded.data());
   if (internal::IsAscii(text, decoded.size())) return Check(text, decoded.size());
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(end - start));
   stream.ReadAt(start, raw.data(), raw.size());
-  return Check(raw.data(), raw.size());
+  TextFault fault = Check(raw.data(), raw.size());
+  if (fault == TextFault::IllFormed && illFormed != nullptr)
+    illFormed->assign(raw.begin(), raw.end());
+  return fault;
 }
 
 // Each text of `texts` starts at starts[i] and ends `tail` bytes before the next start (or
@@ -60,7 +67,9 @@ void FindBadTexts(Stream& stream, const std::vector<std::string>& texts,
                   bool inName, MapLayout& layout) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     std::int64_t next = i + 1 < texts.size() ? starts[i + 1] : end;
-    TextFault fault = CheckText(stream, texts[i], starts[i], next - tail);
+    std::string raw;
+    TextFault fault = CheckText(stream, texts[i], starts[i], next - tail, &raw);
+    if (fault == TextFault::IllFormed && inName) layout.IllFormedNames.emplace(i, std::move(raw));
     if (fault != TextFault::None) {
       layout.BadTexts.push_back({i, inName, starts[i], fault == TextFault::IllFormed});
     }
@@ -95,7 +104,7 @@ MapLayout ReadLayout(const std::string& path) {
 MapLayout ReadLayout(Stream& stream, const std::string& path) {
   BinaryReader br(stream);
   TableTrace trace;
-  MapLayout layout{Map(path, br, trace), 0, {}, {}, {}, {}};
+  MapLayout layout{Map(path, br, trace), 0, {}, {}, {}, {}, {}};
   layout.FileLength = stream.Length();
   const Map& map = layout.Contents;
   std::size_t count = map.Objects.Name.size();
@@ -110,7 +119,9 @@ MapLayout ReadLayout(Stream& stream, const std::string& path) {
   FindBadTexts(stream, map.Objects.Name, trace.NameOffsets, trace.NamesEnd, 1, true, layout);
   layout.EntryOffsets = std::move(trace.EntryOffsets);
 
-  std::int64_t metaStart = std::int64_t{map.Header.IndexOffset} + map.Header.MetaStart;
+  // As every FileOffset, wrapped to 32 bits: the first tag, whose stored offset defines the
+  // secondary magic, then always starts where the meta region does.
+  std::int64_t metaStart = internal::WrappingAdd(map.Header.IndexOffset, map.Header.MetaStart);
   layout.Structure = {
       {RegionKind::Header, 0, kHeaderBytes},
       {RegionKind::IndexHeader, map.Header.IndexOffset, kIndexHeaderBytes},

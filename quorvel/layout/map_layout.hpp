@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "quorvel/map/map.hpp"
@@ -46,6 +47,8 @@ struct MapLayout {
   std::vector<Region> Tags;       // tags with data (Size > 0), in table order
   std::vector<std::int64_t> EntryOffsets;
   std::vector<BadText> BadTexts;
+  // The bytes of each name that is not well-formed UTF-8 (its text holds U+FFFD for them).
+  std::unordered_map<std::size_t, std::string> IllFormedNames;
 
   const Region& HeaderRegion() const { return Structure[0]; }
   const Region& IndexHeaderRegion() const { return Structure[1]; }

@@ -8,6 +8,7 @@
 #include "quorvel/check/map_check.hpp"
 #include "quorvel/error.hpp"
 #include "quorvel/io/memory_stream.hpp"
+#include "quorvel/layout/layout_analysis.hpp"
 #include "quorvel/map/format.hpp"
 #include "quorvel/text/visible_text.hpp"
 #include "tests/support/map_builder.hpp"
@@ -135,6 +136,46 @@ TEST(MapCheckTest, EachDamageGivesItsFindingAlone) {
          PutBytes(m.FileBytes, Entry(m, 3, 1), "\x01");
          return static_cast<std::int64_t>(Entry(m, 3));
        }},
+      {"bad-text",
+       Severity::Warning,
+       {3},
+       [](BuiltMap& m, std::int64_t&) {
+         PutBytes(m.FileBytes, Entry(m, 3, 2), std::string(1, '\0'));  // a NUL in a class code
+         return static_cast<std::int64_t>(Entry(m, 3));
+       }},
+      {"tag-over-structure",
+       Severity::Error,
+       {2},
+       [](BuiltMap& m, std::int64_t&) {
+         // Tag 2's 16 bytes over the tag table's first entry; inside the meta region too,
+         // which is made to start there.
+         std::int32_t metaStart = m.TagsOffset - m.IndexOffset;
+         PutInt32(m.FileBytes, MapFormat::kMetaStartOffset, metaStart);
+         PutInt32(m.FileBytes, MapFormat::kMetaSizeOffset,
+                  static_cast<std::int32_t>(m.FileSize - m.TagsOffset));
+         std::int32_t secondary = m.TagOffsets[0] - m.TagsOffset;  // tag 0 at the meta start
+         PutInt32(m.FileBytes, Entry(m, 2, 8), m.TagsOffset + secondary);
+         PutInt32(m.FileBytes, Entry(m, 2, 12), 16);
+         for (std::size_t tag : {0, 1, 4}) PutInt32(m.FileBytes, Entry(m, tag, 12), 0);
+         return std::int64_t{m.TagsOffset};
+       }},
+      {"bad-file-size",
+       Severity::Error,
+       {},
+       [](BuiltMap& m, std::int64_t&) {
+         // FileSize 100, the file as long as ever: bad-file-size replaces longer.
+         PutInt32(m.FileBytes, MapFormat::kFileSizeOffset, 100);
+         return MapFormat::kFileSizeOffset;
+       }},
+      {"negative-size",
+       Severity::Error,
+       {},
+       [](BuiltMap& m, std::int64_t&) {
+         // MetaSize -1: the meta region is empty; no tag has data to lie outside it.
+         PutInt32(m.FileBytes, MapFormat::kMetaSizeOffset, -1);
+         for (std::size_t tag = 0; tag < 5; ++tag) PutInt32(m.FileBytes, Entry(m, tag, 12), 0);
+         return MapFormat::kMetaSizeOffset;
+       }},
   };
   for (std::size_t i = 0; i < kCases.size(); ++i) {
     const Case& c = kCases[i];
@@ -149,6 +190,72 @@ TEST(MapCheckTest, EachDamageGivesItsFindingAlone) {
     EXPECT_EQ(findings[0].Offset, offset);
     EXPECT_EQ(findings[0].Tags, c.Tags);
   }
+}
+
+// Tags of 100 bytes, each at `starts[i]` from the meta region's start.
+BuiltMap Overlapping(const std::vector<std::int32_t>& starts) {
+  testing::MapBuilder builder;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    builder.AddTag({"bitm", static_cast<std::int32_t>(i), 100, "t" + std::to_string(i)});
+  }
+  BuiltMap map = builder.Build();
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    PutInt32(map.FileBytes, Entry(map, i, 8), map.TagOffsets[0] + starts[i]);
+  }
+  return map;
+}
+
+TEST(MapCheckTest, EveryOverlappingPairIsFound) {
+  // Tag 0 covers 1 and 2; 1 and 2 share bytes too: three pairs, each at its first shared byte.
+  BuiltMap map = Overlapping({0, 10, 20});
+  std::vector<std::string> pairs;
+  for (const Finding& f : Findings(map, 0)) {
+    if (std::string(f.Check) != "data-overlap") continue;
+    pairs.push_back(std::to_string(f.Offset - FileOffset(map, 0)) + " " +
+                    ::testing::PrintToString(f.Tags));
+  }
+  EXPECT_THAT(pairs, ::testing::ElementsAre("10 { 0, 1 }", "20 { 0, 2 }", "20 { 1, 2 }"));
+}
+
+TEST(MapCheckTest, TheCapListsSomeAndCountsEveryOne) {
+  BuiltMap map = Overlapping(std::vector<std::int32_t>(6, 0));  // 15 pairs at one offset
+  map.FileBytes.resize(static_cast<std::size_t>(map.FileSize));
+  MemoryStream stream(map.FileBytes, "built.map");
+  MapLayout layout = ReadLayout(stream, "built.map");
+  CheckOptions options;
+  options.MaxPerCheck = 4;
+  CheckReport report = CheckMap(layout, Analyse(layout), options);
+  std::vector<const Finding*> overlaps;
+  for (const Finding& f : report.Findings) {
+    if (std::string(f.Check) == "data-overlap") overlaps.push_back(&f);
+  }
+  ASSERT_EQ(overlaps.size(), 5u);
+  EXPECT_EQ(overlaps[4]->Omitted, 11u);
+  EXPECT_THAT(overlaps[4]->Tags, ::testing::IsEmpty());
+  EXPECT_EQ(overlaps[4]->Message, "11 more data-overlap findings are not listed");
+  EXPECT_EQ(report.Warnings, 15u);  // every pair, listed or not
+  options.Selected = {"duplicate-id"};
+  EXPECT_THAT(CheckMap(layout, Analyse(layout), options).Findings, ::testing::IsEmpty());
+  options.Selected = {};
+  options.Ignored = {"data-overlap"};
+  options.MaxPerCheck = 0;
+  EXPECT_EQ(CheckMap(layout, Analyse(layout), options).Warnings, report.Warnings - 15);
+}
+
+TEST(MapCheckTest, NamesAreDuplicatesByTheirBytes) {
+  // Two names whose bytes differ, both ill-formed in the same place: one text, two names.
+  testing::MapBuilder builder;
+  builder.AddTag({"bitm", 1, 0, "ab"}).AddTag({"bitm", 2, 0, "ab"}).AddTag({"bitm", 3, 0, "ab"});
+  BuiltMap map = builder.Build();
+  auto names = static_cast<std::size_t>(map.FileTableOffset);
+  PutBytes(map.FileBytes, names + 1, "\xff");
+  PutBytes(map.FileBytes, names + 4, "\xfe");
+  PutBytes(map.FileBytes, names + 7, "\xff");
+  std::vector<std::vector<std::size_t>> duplicates;
+  for (const Finding& f : Findings(map, 0)) {
+    if (std::string(f.Check) == "duplicate-name") duplicates.push_back(f.Tags);
+  }
+  EXPECT_THAT(duplicates, ::testing::ElementsAre(std::vector<std::size_t>{0, 2}));
 }
 
 TEST(MapCheckTest, AConsistentMapHasNoFindingAndAnUnreadableOneThrows) {
