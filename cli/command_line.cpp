@@ -8,6 +8,7 @@
 #include "cli/job_count.hpp"
 #include "cli/path_list.hpp"
 #include "cli/report.hpp"
+#include "quorvel/check/map_check.hpp"
 #include "quorvel/version.hpp"
 
 namespace Quorvel {
@@ -103,7 +104,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     sub->add_option("--format", format, "Output format")
         ->check(CLI::IsMember(command.Formats))
         ->default_str("text");
-    if (command.Act == Action::Show) {
+    if (command.Act != Action::Extract) {
       sub->add_option("-j,--jobs", options.Jobs,
                       "Maps read at once (default: the processors this process may use)")
           ->check(CLI::PositiveNumber);
@@ -113,8 +114,26 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
                                 ->type_name("LIST"));
       sub->add_flag("-0,--null", nulSeparated,
                     "Paths in --files-from are ended by NUL bytes (find -print0), not newlines");
-    } else if (command.Act == Action::Check) {
-      sub->add_flag("--strict", options.Strict, "A warning fails the map too (exit status 1)");
+    }
+    if (command.Act == Action::Check) {
+      sub->add_flag("--strict,--warnings-as-errors", options.Strict,
+                    "A warning fails the map too (exit status 1)");
+      sub->add_option("--select", options.Checks.Selected,
+                      "Only these checks (repeatable, or names separated by commas)")
+          ->delimiter(',')
+          ->allow_extra_args(false)
+          ->type_name("CHECK");
+      sub->add_option("--ignore", options.Checks.Ignored,
+                      "Not these checks (repeatable, or names separated by commas)")
+          ->delimiter(',')
+          ->allow_extra_args(false)
+          ->type_name("CHECK");
+      sub->add_option("--max-per-check", options.Checks.MaxPerCheck,
+                      "List at most N findings of one check in a map, then one that counts the "
+                      "rest (0: no limit)")
+          ->type_name("N")
+          ->default_str("100");
+      sub->add_flag("-q,--quiet", options.Quiet, "Text: show only the maps with findings");
     } else if (command.Act == Action::Extract) {
       sub->add_option("-o,--output", options.OutputFolder,
                       "The folder to write into, made when missing ('-': the one selected tag's "
@@ -189,6 +208,16 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     return UsageError("extract reads one map; " + std::to_string(options.Paths.size()) + " given");
   }
   options.OutputFormat = FormatNamed(format);
+  for (const std::vector<std::string>* names :
+       {&options.Checks.Selected, &options.Checks.Ignored}) {
+    for (const std::string& name : *names) {
+      const std::vector<const char*>& known = CheckNames();
+      if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+      std::string list;
+      for (const char* check : known) list += std::string(list.empty() ? "" : ", ") + check;
+      return UsageError("unknown check '" + name + "'; the checks are " + list);
+    }
+  }
   for (std::string& code : classes) code = PaddedClassCode(code);
   options.Filter.Classes = classes;
   // An empty pattern is a pattern too: it matches the tags without a name.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/render/writer.hpp"
+#include "quorvel/check/map_check.hpp"
 #include "quorvel/filter/tag_filter.hpp"
 
 namespace Quorvel {
@@ -23,11 +24,13 @@ struct Options {
   Sections Shown{true, true};
   Format OutputFormat = Format::Text;
   TagFilter Filter;
-  std::vector<std::string> Paths;  // from the command line, then from --files-from
-  int Jobs = 1;                    // maps read at once, at least 1
-  std::string OutputFolder;        // extract: where to, or "-" for standard output
-  bool Force = false;              // extract: replace existing files
-  bool Strict = false;             // check: a warning fails the map too
+  std::vector<std::string> Paths;    // from the command line, then from --files-from
+  int Jobs = 1;                      // maps read at once, at least 1
+  std::string OutputFolder;          // extract: where to, or "-" for standard output
+  bool Force = false;                // extract: replace existing files
+  bool Strict = false;               // check: a warning fails the map too
+  CheckOptions Checks{{}, {}, 100};  // check: which checks, how many findings listed
+  bool Quiet = false;                // check: text shows only maps with findings
 };
 
 // Parses the command line into `options`. Returns the exit status when the tool is done

@@ -27,6 +27,11 @@ void OrderedOutput::SetState(std::size_t map, State state, std::string message) 
   if (map == written_) writerWakes_.notify_one();
 }
 
+void OrderedOutput::SetMessage(std::size_t map, std::string message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  SlotOf(map).Message = std::move(message);
+}
+
 void OrderedOutput::Take(std::size_t map, Block block) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (stopped_) throw OutputClosed{};

@@ -35,6 +35,8 @@ class OrderedOutput {
   // Worker side. The next map to read, or nothing once every map is taken or the run stopped.
   std::optional<std::size_t> NextMap();
   void SetState(std::size_t map, State state, std::string message = {});
+  // A message that follows a Shown map's output: it was shown, and failed all the same.
+  void SetMessage(std::size_t map, std::string message);
   // Throws OutputClosed once the run is stopped.
   void Take(std::size_t map, Block block);
   void Finish(std::size_t map);

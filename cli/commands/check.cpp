@@ -1,28 +1,63 @@
-// `check`: each map's findings, then its count of errors and warnings.
+// `check`: each map's findings, then its count of errors and warnings, and with more than one
+// map a line of totals.
+#include <atomic>
+#include <memory>
+#include <optional>
+
 #include "cli/commands/commands.hpp"
-#include "cli/commands/each_layout.hpp"
+#include "cli/map_runner.hpp"
 #include "cli/render/layout_writers.hpp"
 #include "quorvel/check/map_check.hpp"
+#include "quorvel/error.hpp"
+#include "quorvel/layout/layout_analysis.hpp"
+#include "quorvel/layout/map_layout.hpp"
 
 namespace Quorvel {
 namespace cli {
 
 int CheckMaps(const Options& options) {
-  Output out(/*standard output=*/1);
   bool json = options.OutputFormat == Format::Json;
-  return ForEachLayout(
-      options, out,
-      [&](const std::string& path, const MapLayout& layout, const LayoutAnalysis& analysis) {
-        std::vector<Finding> findings = CheckMap(layout, analysis);
-        std::int64_t errors = 0;
-        for (const Finding& finding : findings) {
-          if (finding.Level == Severity::Error) ++errors;
-          WriteFinding(out, json, path, finding);
-        }
-        auto warnings = static_cast<std::int64_t>(findings.size()) - errors;
-        WriteFindingCounts(out, json, path, errors, warnings);
-        return options.Strict ? findings.empty() : errors == 0;
-      });
+  MapTotals totals;
+  std::atomic<bool> failed{false};
+  MapReader read = [&](const std::string& path) -> MapWriter {
+    std::shared_ptr<MapLayout> layout;
+    std::string error;
+    std::optional<std::int64_t> offset;
+    try {
+      layout = std::make_shared<MapLayout>(ReadLayout(path));
+    } catch (const Error& e) {
+      // An unreadable map is a finding too, so that a run over many maps accounts for each.
+      error = e.what();
+      offset = e.Offset();
+    }
+    return [&, path, layout, error, offset](Output& out) -> std::string {
+      ++totals.Maps;
+      if (!layout) {
+        ++totals.WithErrors;
+        ++totals.Unreadable;
+        failed = true;
+        WriteUnreadableFinding(out, json, path, offset, error);
+        return error;
+      }
+      CheckReport report = CheckMap(*layout, Analyse(*layout), options.Checks);
+      if (report.Errors > 0) {
+        ++totals.WithErrors;
+      } else if (report.Warnings > 0) {
+        ++totals.WithWarningsOnly;
+      }
+      if (options.Strict ? report.Errors + report.Warnings > 0 : report.Errors > 0) failed = true;
+      if (options.Quiet && !json && report.Findings.empty()) return {};
+      for (const Finding& finding : report.Findings) WriteFinding(out, json, path, finding);
+      WriteFindingCounts(out, json, path, static_cast<std::int64_t>(report.Errors),
+                         static_cast<std::int64_t>(report.Warnings));
+      return {};
+    };
+  };
+  auto end = [&](Output& out) {
+    if (options.Paths.size() > 1) WriteMapTotals(out, json, totals);
+  };
+  int status = RunMaps(options.Paths, options.Jobs, /*standard output=*/1, read, {"", ""}, end);
+  return status != 0 || failed ? 1 : 0;
 }
 
 }  // namespace cli

@@ -1,28 +1,34 @@
 // `layout`: each map's regions, gaps and overlaps, as text, JSON or SVG.
+#include <memory>
+
 #include "cli/commands/commands.hpp"
-#include "cli/commands/each_layout.hpp"
+#include "cli/map_runner.hpp"
 #include "cli/render/layout_writers.hpp"
+#include "quorvel/layout/layout_analysis.hpp"
+#include "quorvel/layout/map_layout.hpp"
 
 namespace Quorvel {
 namespace cli {
 
 int ShowLayouts(const Options& options) {
-  Output out(/*standard output=*/1);
-  return ForEachLayout(
-      options, out,
-      [&](const std::string& path, const MapLayout& layout, const LayoutAnalysis& analysis) {
-        switch (options.OutputFormat) {
-          case Format::Json:
-            WriteLayoutJson(out, path, layout, analysis);
-            break;
-          case Format::Svg:
-            WriteLayoutSvg(out, layout, analysis);
-            break;
-          default:
-            WriteLayoutText(out, path, layout, analysis);
-        }
-        return true;
-      });
+  MapReader read = [&options](const std::string& path) -> MapWriter {
+    auto layout = std::make_shared<MapLayout>(ReadLayout(path));
+    return [&options, path, layout](Output& out) {
+      LayoutAnalysis analysis = Analyse(*layout);
+      switch (options.OutputFormat) {
+        case Format::Json:
+          WriteLayoutJson(out, path, *layout, analysis);
+          break;
+        case Format::Svg:
+          WriteLayoutSvg(out, *layout, analysis);
+          break;
+        default:
+          WriteLayoutText(out, path, *layout, analysis);
+      }
+      return std::string();
+    };
+  };
+  return RunMaps(options.Paths, options.Jobs, /*standard output=*/1, read, {"", ""});
 }
 
 }  // namespace cli

@@ -18,6 +18,16 @@ void WriteFinding(Output& out, bool json, const std::string& path, const Finding
     out.WriteDecimal(finding.Offset);
     out.Write(",\"Message\":");
     WriteJsonString(out, finding.Message);
+    out.Write(",\"Tags\":[");
+    for (std::size_t i = 0; i < finding.Tags.size(); ++i) {
+      if (i > 0) out.Put(',');
+      out.WriteDecimal(static_cast<std::int64_t>(finding.Tags[i]));
+    }
+    out.Put(']');
+    if (finding.Omitted > 0) {
+      out.Write(",\"Omitted\":");
+      out.WriteDecimal(static_cast<std::int64_t>(finding.Omitted));
+    }
     out.Write("}\n");
     return;
   }
@@ -27,7 +37,7 @@ void WriteFinding(Output& out, bool json, const std::string& path, const Finding
   out.Write(": ");
   out.Write(finding.Check);
   out.Write(" at ");
-  out.WriteSignedHex32(finding.Offset);
+  out.WriteSignedHex(finding.Offset);
   out.Write(": ");
   out.Write(finding.Message);
   out.Put('\n');
@@ -51,6 +61,60 @@ void WriteFindingCounts(Output& out, bool json, const std::string& path, std::in
   out.Write(errors == 1 ? " error, " : " errors, ");
   out.WriteDecimal(warnings);
   out.Write(warnings == 1 ? " warning\n" : " warnings\n");
+}
+
+void WriteUnreadableFinding(Output& out, bool json, const std::string& path,
+                            std::optional<std::int64_t> offset, const std::string& message) {
+  if (json) {
+    out.Write("{\"FilePath\":");
+    WriteJsonPath(out, path);
+    out.Write(",\"Check\":\"unreadable\",\"Severity\":\"error\",\"Offset\":");
+    if (offset) {
+      out.WriteDecimal(*offset);
+    } else {
+      out.Write("null");
+    }
+    out.Write(",\"Message\":");
+    WriteJsonString(out, WellFormedText(message));
+    out.Write(",\"Tags\":[]}\n");
+    WriteFindingCounts(out, json, path, 1, 0);
+    return;
+  }
+  WriteVisible(out, path);
+  out.Write(": error: unreadable");
+  if (offset) {
+    out.Write(" at ");
+    out.WriteSignedHex(*offset);
+  }
+  out.Write(": ");
+  WriteVisible(out, message);
+  out.Put('\n');
+}
+
+void WriteMapTotals(Output& out, bool json, const MapTotals& totals) {
+  auto number = [&](const std::atomic<std::size_t>& value) {
+    out.WriteDecimal(static_cast<std::int64_t>(value.load()));
+  };
+  if (json) {
+    out.Write("{\"Maps\":");
+    number(totals.Maps);
+    out.Write(",\"WithErrors\":");
+    number(totals.WithErrors);
+    out.Write(",\"WithWarningsOnly\":");
+    number(totals.WithWarningsOnly);
+    out.Write(",\"Unreadable\":");
+    number(totals.Unreadable);
+    out.Write("}\n");
+    return;
+  }
+  number(totals.Maps);
+  out.Write(" maps: ");
+  number(totals.WithErrors);
+  out.Write(" with errors, ");
+  number(totals.WithWarningsOnly);
+  out.Write(" with warnings only, ");
+  number(totals.Unreadable);
+  out.Write(" unreadable\n");
 }
 
 }  // namespace cli

@@ -7,6 +7,23 @@
 namespace Quorvel {
 namespace cli {
 
+namespace {
+
+// One side of an overlap: {"Kind":"tag","Number":5}, Number null for a structural region.
+void WriteSide(Output& out, const Region& region) {
+  out.Write("{\"Kind\":\"");
+  out.Write(KindName(region.Kind));
+  out.Write("\",\"Number\":");
+  if (region.Kind == RegionKind::Tag) {
+    out.WriteDecimal(static_cast<std::int64_t>(region.Number));
+  } else {
+    out.Write("null");
+  }
+  out.Put('}');
+}
+
+}  // namespace
+
 void WriteLayoutJson(Output& out, const std::string& path, const MapLayout& layout,
                      const LayoutAnalysis& analysis) {
   out.Write("{\"FilePath\":");
@@ -55,9 +72,9 @@ void WriteLayoutJson(Output& out, const std::string& path, const MapLayout& layo
     out.Write(",\"Length\":");
     out.WriteDecimal(overlap.Length);
     out.Write(",\"First\":");
-    WriteJsonString(out, RegionName(overlap.First));
+    WriteSide(out, overlap.First);
     out.Write(",\"Second\":");
-    WriteJsonString(out, RegionName(overlap.Second));
+    WriteSide(out, overlap.Second);
     out.Put('}');
   }
   out.Write("]}\n");
@@ -70,11 +87,11 @@ void WriteRow(Output& out, std::string_view what, std::int64_t start, std::int64
   out.Write("  ");
   out.Write(what);
   out.WritePadding(what.size() < 14 ? 14 - what.size() : 1);
-  out.WriteSignedHex32(start);
+  out.WriteSignedHex(start);
   out.Write("  ");
   out.WriteDecimal(length, 10);
   out.Write("  ");
-  out.WriteSignedHex32(start + length);
+  out.WriteSignedHex(start + length);
   if (!note.empty()) {
     out.Write("  ");
     WriteVisible(out, note);

@@ -1,6 +1,9 @@
 #ifndef QUORVEL_CLI_RENDER_LAYOUT_WRITERS_HPP_
 #define QUORVEL_CLI_RENDER_LAYOUT_WRITERS_HPP_
 
+#include <atomic>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,20 @@ void WriteLayoutSvg(Output& out, const MapLayout& layout, const LayoutAnalysis& 
 void WriteFinding(Output& out, bool json, const std::string& path, const Finding& finding);
 void WriteFindingCounts(Output& out, bool json, const std::string& path, std::int64_t errors,
                         std::int64_t warnings);
+// A map that could not be read, as a finding ("unreadable", an error, at the error's offset
+// or none), then in JSON its count line.
+void WriteUnreadableFinding(Output& out, bool json, const std::string& path,
+                            std::optional<std::int64_t> offset, const std::string& message);
+
+// How the maps of a run fared, counted as their findings are made (on any worker thread).
+struct MapTotals {
+  std::atomic<std::size_t> Maps{0};
+  std::atomic<std::size_t> WithErrors{0};  // unreadable ones included
+  std::atomic<std::size_t> WithWarningsOnly{0};
+  std::atomic<std::size_t> Unreadable{0};
+};
+// "N maps: E with errors, W with warnings only, U unreadable", or its JSON object.
+void WriteMapTotals(Output& out, bool json, const MapTotals& totals);
 
 }  // namespace cli
 }  // namespace Quorvel

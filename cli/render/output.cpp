@@ -1,5 +1,7 @@
 #include "cli/render/output.hpp"
 
+#include <cstdio>
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -100,6 +102,19 @@ std::size_t DecimalWidth(std::int64_t value) {
   char digits[24];
   auto result = std::to_chars(digits, digits + sizeof digits, value);
   return static_cast<std::size_t>(result.ptr - digits);
+}
+
+void Output::WriteSignedHex(std::int64_t value) {
+  if (value < 0) Put('-');
+  auto magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  if (magnitude <= 0xFFFFFFFFu) {
+    WriteHex32(static_cast<std::uint32_t>(magnitude));
+    return;
+  }
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "0x%llX", static_cast<unsigned long long>(magnitude));
+  Write(digits);
 }
 
 }  // namespace cli

@@ -62,15 +62,9 @@ class Output {
   void WriteDecimal(std::int64_t value, std::size_t width);
   // "0x" and eight upper-case hex digits.
   void WriteHex32(std::uint32_t value);
-  // The same with a "-" before a negative value's magnitude, which comes from 32-bit values
-  // and so fits in 32 bits.
-  void WriteSignedHex32(std::int64_t value) {
-    if (value < 0) {
-      Put('-');
-      value = -value;
-    }
-    WriteHex32(static_cast<std::uint32_t>(value));
-  }
+  // The same with a "-" before a negative value's magnitude; a magnitude past 32 bits (an end
+  // past 4 GiB) with all its digits.
+  void WriteSignedHex(std::int64_t value);
   void WritePadding(std::size_t count);
 
   // Writes out (or hands on) what is buffered. Throws OutputClosed when the reader has gone,

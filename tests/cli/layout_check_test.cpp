@@ -246,10 +246,14 @@ TEST(LayoutTest, RegionsGapsAndOverlapsOfABuiltMap) {
   EXPECT_EQ(regions[6], "tag " + std::to_string(meta + 100) + " 512 #1");
 
   std::vector<std::string> overlaps;
+  auto side = [](const rapidjson::Value& s) {
+    return std::string(s["Kind"].GetString()) +
+           (s["Number"].IsNull() ? "" : " " + std::to_string(s["Number"].GetInt()));
+  };
   for (const auto& o : json["Overlaps"].GetArray()) {
     overlaps.push_back(std::to_string(o["Start"].GetInt64()) + " " +
-                       std::to_string(o["Length"].GetInt64()) + " " + o["First"].GetString() + "/" +
-                       o["Second"].GetString());
+                       std::to_string(o["Length"].GetInt64()) + " " + side(o["First"]) + "/" +
+                       side(o["Second"]));
   }
   EXPECT_EQ(overlaps.size(), 2u);
   EXPECT_THAT(overlaps[0], ::testing::StartsWith(std::to_string(names) + " "));
@@ -275,11 +279,57 @@ TEST(LayoutTest, AMapThatCannotBeReadIsReportedAsElsewhere) {
   for (const char* command : {"layout", "check"}) {
     ProcessResult result = RunQuorvel({command, cut, "--format", "json"});
     EXPECT_EQ(result.ExitStatus, 1);
-    EXPECT_TRUE(result.Out.empty());
     EXPECT_THAT(result.Err,
                 HasSubstr("quorvel: " + cut + ": end of stream reading 4 bytes at offset 720"));
   }
+  EXPECT_TRUE(RunQuorvel({"layout", cut, "--format", "json"}).Out.empty());
   EXPECT_EQ(RunQuorvel({"layout", cut, cut, "--format", "svg"}).ExitStatus, 2);
+}
+
+// For CI over many maps: an unreadable map is a finding, the totals close the run, and the
+// output is the same whatever the number of jobs.
+TEST(CheckTest, ManyMapsGiveFindingsInOrderAndTotals) {
+  testing::TempDir dir;
+  std::vector<std::string> args{"check", "--format", "json"};
+  for (int i = 0; i < 12; ++i) {
+    std::string path = dir.File("m" + std::to_string(i) + ".map");
+    testing::BuiltMap map = Consistent().Build();
+    if (i % 4 == 1) testing::PutInt32(map.FileBytes, kFileCount, 99);     // a warning
+    if (i % 4 == 2) testing::PutInt32(map.FileBytes, kFileTableSize, 5);  // an error
+    Write(path, map, i % 4 == 3 ? -map.FileSize + 100 : 0);               // unreadable
+    args.push_back(path);
+  }
+  ProcessResult one = RunQuorvel([&] {
+    auto a = args;
+    a.insert(a.begin() + 1, {"--jobs", "1"});
+    return a;
+  }());
+  ProcessResult many = RunQuorvel([&] {
+    auto a = args;
+    a.insert(a.begin() + 1, {"--jobs", "4"});
+    return a;
+  }());
+  EXPECT_EQ(one.Out, many.Out);
+  EXPECT_EQ(one.Err, many.Err);
+  EXPECT_EQ(one.ExitStatus, 1);
+  std::istringstream lines(one.Out);
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) all.push_back(line);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back(), "{\"Maps\":12,\"WithErrors\":6,\"WithWarningsOnly\":3,\"Unreadable\":3}");
+  EXPECT_THAT(one.Out, HasSubstr("\"Check\":\"unreadable\",\"Severity\":\"error\",\"Offset\":"));
+  EXPECT_THAT(one.Out, HasSubstr("\"Check\":\"count-mismatch\",\"Severity\":\"warning\""));
+
+  ProcessResult quiet = RunQuorvel({"check", "-q", args[3], args[4]});
+  EXPECT_THAT(quiet.Out, ::testing::Not(HasSubstr("m0.map")));
+  EXPECT_THAT(quiet.Out, HasSubstr("m1.map: warning: count-mismatch"));
+  EXPECT_THAT(quiet.Out, HasSubstr("2 maps: 0 with errors, 1 with warnings only, 0 unreadable"));
+  EXPECT_EQ(quiet.ExitStatus, 0);
+  EXPECT_EQ(RunQuorvel({"check", "--warnings-as-errors", args[4]}).ExitStatus, 1);
+  EXPECT_EQ(RunQuorvel({"check", "--ignore", "count-mismatch", "--strict", args[4]}).ExitStatus, 0);
+  ProcessResult unknown = RunQuorvel({"check", "--select", "past-end,nonsense", args[3]});
+  EXPECT_EQ(unknown.ExitStatus, 2);
+  EXPECT_THAT(unknown.Err, HasSubstr("unknown check 'nonsense'; the checks are past-end, cut,"));
 }
 
 }  // namespace

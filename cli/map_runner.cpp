@@ -1,0 +1,137 @@
+// Maps are read and formatted on worker threads, each into blocks of its own; the calling
+// thread is the one writer, which copies finished blocks to the output in the maps' order, so
+// the output is the same whatever the number of workers.
+#include "cli/map_runner.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+#include "cli/ordered_output.hpp"
+#include "cli/report.hpp"
+#include "quorvel/error.hpp"
+
+namespace Quorvel {
+namespace cli {
+
+namespace {
+
+using State = OrderedOutput::State;
+
+// Output a map may hold beyond what the writer has taken, unless it is the map being written.
+constexpr std::size_t kBlockedBytes = 4 << 20;
+
+struct Job {
+  const std::vector<std::string>& Paths;
+  const MapReader& Read;
+};
+
+void ReadInTurn(const Job& job, OrderedOutput& ordered) {
+  while (std::optional<std::size_t> next = ordered.NextMap()) {
+    std::size_t i = *next;
+    try {
+      MapWriter write = job.Read(job.Paths[i]);
+      ordered.SetState(i, State::Shown);
+      OrderedOutput::MapSink sink(ordered, i);
+      Output out(sink);
+      std::string message = write(out);
+      out.Flush();
+      if (!message.empty()) ordered.SetMessage(i, std::move(message));
+      ordered.Finish(i);
+    } catch (const Error& error) {
+      // Messages start with the path already.
+      ordered.SetState(i, State::Failed, error.what());
+    } catch (const OutputClosed&) {
+      return;
+    } catch (const std::exception& error) {
+      ordered.SetState(i, State::Fatal, error.what());
+      return;
+    }
+  }
+}
+
+// Starts up to `count` workers; fewer when the system has no more threads to give, none only
+// when it has none at all (std::system_error then leaves).
+class Workers {
+ public:
+  Workers(std::size_t count, const Job& job, OrderedOutput& ordered) : ordered_(ordered) {
+    for (std::size_t i = 0; i < count; ++i) {
+      try {
+        threads_.emplace_back(ReadInTurn, std::cref(job), std::ref(ordered));
+      } catch (const std::system_error&) {
+        if (threads_.empty()) throw;
+        break;
+      }
+    }
+  }
+  // Workers still busy when the writer stops early are told to stop.
+  ~Workers() {
+    ordered_.Stop();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+ private:
+  OrderedOutput& ordered_;
+  std::vector<std::thread> threads_;
+};
+
+// Sets `failed` when a map could not be read.
+void WriteInOrder(std::size_t count, Framing framing, OrderedOutput& ordered, Output& out,
+                  bool& failed) {
+  out.Write(framing.Start);
+  bool anyShown = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    State state = ordered.Outcome(i);
+    if (state == State::Shown) {
+      if (anyShown) out.Write(framing.BetweenMaps);
+      anyShown = true;
+      while (std::optional<Block> block = ordered.NextBlock(i)) out.Write(block->View());
+      state = ordered.Outcome(i);
+    }
+    // Everything before a message is out before it, as when maps are read one by one.
+    out.Flush();
+    if (state == State::Fatal) throw std::runtime_error(ordered.Message(i));
+    // A map that failed, unread or shown: its message in its turn.
+    if (state == State::Failed || !ordered.Message(i).empty()) {
+      ReportError(ordered.Message(i));
+      failed = true;
+    }
+    ordered.Done(i);
+  }
+  out.Flush();
+}
+
+}  // namespace
+
+int RunMaps(const std::vector<std::string>& paths, int jobs, int descriptor, const MapReader& read,
+            Framing framing, const std::function<void(Output& out)>& end) {
+  std::size_t workers =
+      std::min<std::size_t>(static_cast<std::size_t>(jobs), std::max<std::size_t>(paths.size(), 1));
+  // Twice as many maps in hand as workers keep every worker busy while one map is slow (or its
+  // worker is not scheduled) and the writer waits for it.
+  OrderedOutput ordered(paths.size(), 2 * workers, kBlockedBytes);
+  Output out(descriptor);
+  bool failed = false;
+  Job job{paths, read};
+  try {
+    {
+      Workers running(workers, job, ordered);
+      WriteInOrder(paths.size(), framing, ordered, out, failed);
+    }
+    if (end) {
+      end(out);
+      out.Flush();
+    }
+  } catch (const OutputClosed&) {
+    // The reader has gone: stop quietly, with the status of what was read until then.
+  } catch (const std::exception& error) {
+    ReportError(error.what());
+    return 1;
+  }
+  return failed ? 1 : 0;
+}
+
+}  // namespace cli
+}  // namespace Quorvel
