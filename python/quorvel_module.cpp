@@ -4,6 +4,7 @@
 // error classes and read_many, and hands the first two to this layer through _set_types().
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@ struct Types {
   py::object Region;
   py::object Gap;
   py::object Overlap;
+  py::object Side;
   py::object Extraction;
   py::object Extracted;
   py::object ExtractFailure;
@@ -103,10 +105,10 @@ std::size_t Index(const py::handle& index, std::size_t size, const char* what) {
   Py_ssize_t shown = at;
   if (at < 0) at += length;
   if (at < 0 || at >= length) {
-    throw py::index_error(std::string(what) + " index " +
-                          (shown == PY_SSIZE_T_MAX ? py::str(index).cast<std::string>()
-                                                   : std::to_string(shown)) +
-                          " out of range (" + std::to_string(size) + " tags)");
+    throw py::index_error(
+        std::string(what) + " index " +
+        (shown == PY_SSIZE_T_MAX ? py::str(index).cast<std::string>() : std::to_string(shown)) +
+        " out of range (" + std::to_string(size) + " tags)");
   }
   return static_cast<std::size_t>(at);
 }
@@ -315,20 +317,40 @@ py::object NameOrNone(const std::string& name) {
   return name.empty() ? py::object(py::none()) : py::object(Text(name));
 }
 
-py::list Check(const py::object& source, const py::object& name) {
+std::vector<std::string> CheckNamesOf(const py::object& names) {
+  std::vector<std::string> checks;
+  if (names.is_none()) return checks;
+  if (PyUnicode_Check(names.ptr())) {
+    checks.push_back(names.cast<std::string>());
+  } else {
+    for (const py::handle& check : names) checks.push_back(check.cast<std::string>());
+  }
+  const std::vector<const char*>& known = CheckNames();
+  for (const std::string& check : checks) {
+    if (std::find(known.begin(), known.end(), check) == known.end()) {
+      throw py::value_error("unknown check '" + check + "'");
+    }
+  }
+  return checks;
+}
+
+py::list Check(const py::object& source, const py::object& name, const py::object& select,
+               const py::object& ignore, std::size_t maxPerCheck) {
+  CheckOptions options{CheckNamesOf(select), CheckNamesOf(ignore), maxPerCheck};
   MapLayout layout = LayoutOf(SourceOf(source, name));
-  std::vector<Finding> findings;
+  CheckReport report;
   {
     py::gil_scoped_release release;
-    findings = CheckMap(layout, Analyse(layout));
+    report = CheckMap(layout, Analyse(layout), options);
   }
   py::str path = JsonPath(layout.Contents.FilePath);
   py::list result;
-  for (const Finding& f : findings) {
+  for (const Finding& f : report.Findings) {
     py::list tags;
     for (std::size_t tag : f.Tags) tags.append(tag);
-    result.append(
-        TheTypes().Finding(path, f.Check, SeverityName(f.Level), f.Offset, Text(f.Message), tags));
+    py::object omitted = f.Omitted > 0 ? py::object(py::int_(f.Omitted)) : py::object(py::none());
+    result.append(TheTypes().Finding(path, f.Check, SeverityName(f.Level), f.Offset,
+                                     Text(f.Message), tags, omitted));
   }
   return result;
 }
@@ -353,7 +375,11 @@ py::object Layout(const py::object& source, const py::object& name) {
   for (const Gap& g : analysis.Gaps) gaps.append(types.Gap(g.Start, g.Length));
   py::list overlaps;
   for (const Overlap& o : analysis.Overlaps) {
-    overlaps.append(types.Overlap(o.Start, o.Length, RegionName(o.First), RegionName(o.Second)));
+    auto side = [&](const Region& r) {
+      return types.Side(KindName(r.Kind), r.Kind == RegionKind::Tag ? py::object(py::int_(r.Number))
+                                                                    : py::object(py::none()));
+    };
+    overlaps.append(types.Overlap(o.Start, o.Length, side(o.First), side(o.Second)));
   }
   return types.Layout(JsonPath(layout.Contents.FilePath), layout.FileLength, regions, gaps,
                       overlaps);
@@ -473,7 +499,8 @@ py::object Extract(const py::object& path, const py::object& folderPath, const p
 }
 
 void BindModel(py::module_& m) {
-  m.def("_check", &Check, py::arg("source"), py::arg("path"));
+  m.def("_check", &Check, py::arg("source"), py::arg("path"), py::arg("select"), py::arg("ignore"),
+        py::arg("max_per_check"));
   m.def("_layout", &Layout, py::arg("source"), py::arg("path"));
   m.def("_read_data", &ReadData, py::arg("path"), py::arg("tag"));
   m.def("_extract", &Extract, py::arg("path"), py::arg("folder"), py::arg("classes"),
@@ -495,6 +522,7 @@ void Bind(py::module_& m) {
     types.Region = results["Region"];
     types.Gap = results["Gap"];
     types.Overlap = results["Overlap"];
+    types.Side = results["Side"];
     types.Extraction = results["Extraction"];
     types.Extracted = results["Extracted"];
     types.ExtractFailure = results["ExtractFailure"];

@@ -42,6 +42,7 @@ __all__ = [
     "PlaceError",
     "ReadError",
     "Region",
+    "Side",
     "StrColumn",
     "Tag",
     "check",
@@ -61,16 +62,22 @@ stored offset less the secondary magic (32-bit wrap-around): where its data lies
 
 # Results whose fields are the names of the tool's JSON, so that r._asdict() equals the tool's
 # object for the same map (None where the tool leaves a field out).
-Finding = _collections.namedtuple("Finding", ["FilePath", "Check", "Severity", "Offset", "Message", "Tags"])
+Finding = _collections.namedtuple(
+    "Finding", ["FilePath", "Check", "Severity", "Offset", "Message", "Tags", "Omitted"], defaults=[None]
+)
 Finding.__doc__ = """One finding of `quorvel check`: the check's name, "error" or "warning", the
-byte offset it concerns, a message, and the numbers of the tags it concerns."""
+byte offset it concerns, a message, and the numbers of the tags it concerns. A finding that
+stands for the findings of its check not listed (see check's max_per_check) has Omitted, their
+count; otherwise Omitted is None."""
 Region = _collections.namedtuple("Region", ["Kind", "Start", "Length", "Number", "Name"])
 Region.__doc__ = """Bytes [Start, Start + Length) of the file: Kind "header", "index-header",
 "tag-table", "names", "meta" or "tag" (then Number and Name, None when absent)."""
 Gap = _collections.namedtuple("Gap", ["Start", "Length"])
 Gap.__doc__ = "Bytes of the file no region covers."
+Side = _collections.namedtuple("Side", ["Kind", "Number"])
+Side.__doc__ = """One region of an overlap: its Kind, and the tag's Number (None for the structure)."""
 Overlap = _collections.namedtuple("Overlap", ["Start", "Length", "First", "Second"])
-Overlap.__doc__ = """Bytes two regions share; First and Second name them ("tag-table", "tag 3")."""
+Overlap.__doc__ = """Bytes two regions share; First and Second are their Sides."""
 Layout = _collections.namedtuple("Layout", ["FilePath", "FileLength", "Regions", "Gaps", "Overlaps"])
 Layout.__doc__ = "What `quorvel layout` shows of a map: its regions in order, the gaps, the overlaps."
 Extracted = _collections.namedtuple("Extracted", ["Number", "Class", "Name", "Path", "Size"])
@@ -193,6 +200,7 @@ _quorvel._set_types(
         "Region": Region,
         "Gap": Gap,
         "Overlap": Overlap,
+        "Side": Side,
         "Extraction": Extraction,
         "Extracted": Extracted,
         "ExtractFailure": ExtractFailure,
@@ -200,11 +208,13 @@ _quorvel._set_types(
 )
 
 
-def check(source, path=""):
+def check(source, path="", select=None, ignore=None, max_per_check=0):
     """Every finding of `quorvel check` for a map, in the tool's order: `source` is a path (str
-    or _os.PathLike) or the map's bytes (any bytes-like object, then named `path`). Raises the
-    quorvel.Error of a map that cannot be read at all."""
-    return _quorvel._check(source, path)
+    or os.PathLike) or the map's bytes (any bytes-like object, then named `path`). `select` and
+    `ignore` (a check's name or an iterable of them) and `max_per_check` (0: no limit) are the
+    tool's --select, --ignore and --max-per-check. Raises the quorvel.Error of a map that
+    cannot be read at all."""
+    return _quorvel._check(source, path, select, ignore, max_per_check)
 
 
 def layout(source, path=""):

@@ -204,6 +204,7 @@ class Finding(NamedTuple):
     Offset: int
     Message: str
     Tags: list[int]
+    Omitted: int | None = None
 
 class Region(NamedTuple):
     Kind: str
@@ -216,11 +217,15 @@ class Gap(NamedTuple):
     Start: int
     Length: int
 
+class Side(NamedTuple):
+    Kind: str
+    Number: int | None
+
 class Overlap(NamedTuple):
     Start: int
     Length: int
-    First: str
-    Second: str
+    First: Side
+    Second: Side
 
 class Layout(NamedTuple):
     FilePath: str
@@ -246,7 +251,13 @@ class Extraction(NamedTuple):
 
 _Source = _Path | _Buffer
 
-def check(source: _Source, path: _Path = "") -> list[Finding]: ...
+def check(
+    source: _Source,
+    path: _Path = "",
+    select: str | Iterable[str] | None = None,
+    ignore: str | Iterable[str] | None = None,
+    max_per_check: int = 0,
+) -> list[Finding]: ...
 def layout(source: _Source, path: _Path = "") -> Layout: ...
 def read_data(path: _Path, tag: Tag | int) -> bytes: ...
 def extract(

@@ -41,11 +41,10 @@ def test_check_and_layout_are_the_tools(request, which):
     path = request.getfixturevalue(which)
     _, lines, _ = json_lines("check", path, "--format", "json")
     findings = [line for line in lines if "Check" in line]
-    got = quorvel.check(path)
-    assert [{k: v for k, v in f._asdict().items() if k != "Tags"} for f in got] == findings
-    assert all(isinstance(f.Tags, list) for f in got)
+    got = quorvel.check(path, max_per_check=100)
+    assert [{k: v for k, v in f._asdict().items() if v is not None or k != "Omitted"} for f in got] == findings
     # From bytes in memory, named as the path is.
-    assert quorvel.check(path.read_bytes(), str(path)) == got
+    assert quorvel.check(path.read_bytes(), str(path), max_per_check=100) == got
 
     _, [shown], _ = json_lines("layout", path, "--format", "json")
     layout = quorvel.layout(path)
@@ -55,7 +54,9 @@ def test_check_and_layout_are_the_tools(request, which):
         for r in layout.Regions
     ]
     as_dict["Gaps"] = [g._asdict() for g in layout.Gaps]
-    as_dict["Overlaps"] = [o._asdict() for o in layout.Overlaps]
+    as_dict["Overlaps"] = [
+        {**o._asdict(), "First": o.First._asdict(), "Second": o.Second._asdict()} for o in layout.Overlaps
+    ]
     assert as_dict == shown
     assert quorvel.layout(memoryview(path.read_bytes()), str(path)) == layout
 
@@ -67,6 +68,10 @@ def test_findings_name_the_tags_they_concern(damaged_map):
     assert by_check["count-mismatch"].Tags == []
     with pytest.raises(quorvel.EndOfStreamError):
         quorvel.check(b"\0" * 100)
+    assert [f.Check for f in quorvel.check(damaged_map, select="bad-text")] == ["bad-text"]
+    assert "bad-text" not in {f.Check for f in quorvel.check(damaged_map, ignore=["bad-text"])}
+    with pytest.raises(ValueError, match="unknown check"):
+        quorvel.check(damaged_map, select="nonsense")
 
 
 @pytest.mark.parametrize(
