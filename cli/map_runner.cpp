@@ -116,7 +116,25 @@ int RunMaps(const std::vector<std::string>& paths, int jobs, int descriptor, con
   bool failed = false;
   Job job{paths, read};
   try {
-    {
+    if (paths.size() == 1) {
+      // One map needs no workers: it is read and written on this thread, straight to the
+      // output, with the same bytes as through the workers.
+      out.Write(framing.Start);
+      out.Flush();
+      try {
+        MapWriter write = read(paths[0]);
+        std::string message = write(out);
+        out.Flush();
+        if (!message.empty()) {
+          ReportError(message);
+          failed = true;
+        }
+      } catch (const Error& error) {
+        out.Flush();
+        ReportError(error.what());
+        failed = true;
+      }
+    } else {
       Workers running(workers, job, ordered);
       WriteInOrder(paths.size(), framing, ordered, out, failed);
     }
