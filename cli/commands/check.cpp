@@ -39,7 +39,10 @@ int CheckMaps(const Options& options) {
         WriteUnreadableFinding(out, json, path, offset, error);
         return error;
       }
-      CheckReport report = CheckMap(*layout, Analyse(*layout), options.Checks);
+      LayoutAnalysis analysis = Analyse(*layout);
+      // The analysis holds every tag's region too: one copy is enough.
+      std::vector<Region>().swap(layout->Tags);
+      CheckReport report = CheckMap(*layout, analysis, options.Checks);
       if (report.Errors > 0) {
         ++totals.WithErrors;
       } else if (report.Warnings > 0) {

@@ -172,7 +172,8 @@ class Checker {
     // A tag's data over the bytes the reader itself consumes: what extract writes as that
     // tag's data is part of the table of contents.
     if (!Enabled("tag-over-structure")) return;
-    for (const Region& tag : layout_.Tags) {
+    for (const Region& tag : analysis_.Regions) {
+      if (tag.Kind != RegionKind::Tag) continue;
       for (std::size_t k = 0; k < MapLayout::kReadRegions; ++k) {
         const Region& structure = layout_.Structure[k];
         std::int64_t start = std::max(tag.Start, structure.Start);
@@ -248,7 +249,8 @@ class Checker {
             {i});
       }
     }
-    for (const Region& tag : layout_.Tags) {
+    for (const Region& tag : analysis_.Regions) {
+      if (tag.Kind != RegionKind::Tag) continue;
       if (tag.Start >= meta.Start && tag.End() <= meta.End()) continue;
       Add("outside-meta", Severity::Warning, tag.Start,
           [&] {

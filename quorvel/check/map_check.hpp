@@ -54,6 +54,8 @@ struct CheckReport {
   std::size_t Warnings = 0;
 };
 
+// The tags' regions are taken from `analysis`: a caller short of memory may clear
+// layout.Tags once it is analysed.
 CheckReport CheckMap(const MapLayout& layout, const LayoutAnalysis& analysis,
                      const CheckOptions& options);
 // Every finding, none omitted.
