@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -498,6 +500,132 @@ py::object Extract(const py::object& path, const py::object& folderPath, const p
   return types.Extraction(writtenList, failedList);
 }
 
+// ----- Pickling: a Map's every field, and a Map made from them.
+
+template <typename T>
+py::bytes RawBytes(const std::vector<T>& values) {
+  return py::bytes(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+}
+
+template <typename T>
+std::vector<T> FromRawBytes(const py::bytes& bytes) {
+  std::string raw = bytes;
+  std::vector<T> values(raw.size() / sizeof(T));
+  std::memcpy(values.data(), raw.data(), values.size() * sizeof(T));
+  return values;
+}
+
+// Strings as one run of bytes and their lengths: a class code may hold a NUL.
+py::tuple PackStrings(const std::vector<std::string>& strings) {
+  std::string joined;
+  std::vector<std::uint32_t> lengths;
+  lengths.reserve(strings.size());
+  for (const std::string& s : strings) {
+    joined += s;
+    lengths.push_back(static_cast<std::uint32_t>(s.size()));
+  }
+  return py::make_tuple(py::bytes(joined), RawBytes(lengths));
+}
+
+std::vector<std::string> UnpackStrings(const py::tuple& packed) {
+  std::string joined = packed[0].cast<py::bytes>();
+  std::vector<std::uint32_t> lengths = FromRawBytes<std::uint32_t>(packed[1].cast<py::bytes>());
+  std::vector<std::string> strings;
+  strings.reserve(lengths.size());
+  std::size_t at = 0;
+  for (std::uint32_t length : lengths) {
+    if (at + length > joined.size()) throw py::value_error("not the state of a quorvel.Map");
+    strings.push_back(joined.substr(at, length));
+    at += length;
+  }
+  return strings;
+}
+
+py::tuple MapState(const Map& map) {
+  py::list header;
+  for (const NamedValue& v : HeaderValues(map.Header)) header.append(v.Value);
+  py::list index;
+  for (const NamedValue& v : IndexValues(map.Index)) index.append(v.Value);
+  const MapObjectInfo& o = map.Objects;
+  return py::make_tuple(py::bytes(map.FilePath), map.PrimaryMagic, map.SecondaryMagic, header,
+                        index, RawBytes(o.Identifier), RawBytes(o.Offset), RawBytes(o.Size),
+                        PackStrings(o.Class), PackStrings(o.Name));
+}
+
+MapPtr MapFromState(const py::tuple& state) {
+  if (state.size() != 10) throw py::value_error("not the state of a quorvel.Map");
+  // A Map of no tags read from the least bytes that make one, then given every field: the
+  // records' fields are public.
+  std::vector<std::uint8_t> empty(MapFormat::kHeaderBytes + 40, 0);
+  auto put = [&](std::size_t at, std::int32_t value) { std::memcpy(&empty[at], &value, 4); };
+  put(MapFormat::kIndexOffsetOffset, static_cast<std::int32_t>(MapFormat::kHeaderBytes));
+  put(MapFormat::kHeaderBytes, static_cast<std::int32_t>(MapFormat::kHeaderBytes) + 32);
+  put(MapFormat::kHeaderBytes + 8, static_cast<std::int32_t>(MapFormat::kHeaderBytes) + 28);
+  MemoryStream stream(std::move(empty));
+  BinaryReader br(stream);
+  auto map = std::make_shared<Map>("", br);
+  map->FilePath = state[0].cast<py::bytes>();
+  map->PrimaryMagic = state[1].cast<std::int32_t>();
+  map->SecondaryMagic = state[2].cast<std::int32_t>();
+  py::list header = state[3].cast<py::list>();
+  MapHeaderInfo& h = map->Header;
+  std::int32_t* headerFields[] = {&h.FileSize,
+                                  &h.IndexOffset,
+                                  &h.MetaStart,
+                                  &h.MetaSize,
+                                  &h.CombinedSize,
+                                  &h.CrazySize,
+                                  &h.CrazyOffset,
+                                  &h.ScriptReferenceOffset,
+                                  &h.ScriptCount,
+                                  &h.ScriptReferenceSize,
+                                  &h.ScriptReferenceIndex,
+                                  &h.ScriptReferenceStrings,
+                                  &h.FileCount,
+                                  &h.FileTableOffset,
+                                  &h.FileTableSize,
+                                  &h.FileIndex,
+                                  &h.Signature};
+  py::list index = state[4].cast<py::list>();
+  MapIndexHeaderInfo& x = map->Index;
+  std::int32_t* indexFields[] = {&x.ConstantMagic, &x.TagClassCount, &x.TagsOffset,
+                                 &x.ScenarioID,    &x.TagIDStart,    &x.MetaCount};
+  if (header.size() != std::size(headerFields) || index.size() != std::size(indexFields)) {
+    throw py::value_error("not the state of a quorvel.Map");
+  }
+  for (std::size_t i = 0; i < std::size(headerFields); ++i)
+    *headerFields[i] = header[i].cast<std::int32_t>();
+  for (std::size_t i = 0; i < std::size(indexFields); ++i)
+    *indexFields[i] = index[i].cast<std::int32_t>();
+  MapObjectInfo& o = map->Objects;
+  o.Identifier = FromRawBytes<std::int32_t>(state[5].cast<py::bytes>());
+  o.Offset = FromRawBytes<std::int32_t>(state[6].cast<py::bytes>());
+  o.Size = FromRawBytes<std::int32_t>(state[7].cast<py::bytes>());
+  o.Class = UnpackStrings(state[8].cast<py::tuple>());
+  o.Name = UnpackStrings(state[9].cast<py::tuple>());
+  std::size_t count = o.Identifier.size();
+  if (o.Offset.size() != count || o.Size.size() != count || o.Class.size() != count ||
+      o.Name.size() != count) {
+    throw py::value_error("not the state of a quorvel.Map");
+  }
+  return map;
+}
+
+bool SameMap(const Map& a, const Map& b) {
+  auto values = [](const auto& fields) {
+    std::vector<std::int32_t> v;
+    for (const NamedValue& f : fields) v.push_back(f.Value);
+    return v;
+  };
+  return a.FilePath == b.FilePath && a.PrimaryMagic == b.PrimaryMagic &&
+         a.SecondaryMagic == b.SecondaryMagic &&
+         values(HeaderValues(a.Header)) == values(HeaderValues(b.Header)) &&
+         values(IndexValues(a.Index)) == values(IndexValues(b.Index)) &&
+         a.Objects.Identifier == b.Objects.Identifier && a.Objects.Offset == b.Objects.Offset &&
+         a.Objects.Size == b.Objects.Size && a.Objects.Class == b.Objects.Class &&
+         a.Objects.Name == b.Objects.Name;
+}
+
 void BindModel(py::module_& m) {
   m.def("_check", &Check, py::arg("source"), py::arg("path"), py::arg("select"), py::arg("ignore"),
         py::arg("max_per_check"));
@@ -738,11 +866,24 @@ void Bind(py::module_& m) {
           "order: any of the class codes `classes` (a str or an iterable of str; \"sky\" "
           "finds \"sky \"), the shell wildcard `name` against the whole name, the "
           "identifier `id` (an int, or decimal or 0x text).")
-      .def("__repr__", [](const py::object& self) {
-        const Map& map = Python::Self<Map>(self);
-        return "<quorvel.Map " + py::repr(self.attr("FilePath")).cast<std::string>() + ": " +
-               std::to_string(map.Objects.Name.size()) + " tags>";
-      });
+      .def("__repr__",
+           [](const py::object& self) {
+             const Map& map = Python::Self<Map>(self);
+             return "<quorvel.Map " + py::repr(self.attr("FilePath")).cast<std::string>() + ": " +
+                    std::to_string(map.Objects.Name.size()) + " tags>";
+           })
+      // Two Maps are equal when every field is: the path, the magics, the records and every
+      // tag's values.
+      .def("__eq__",
+           [](const py::object& self, const py::object& other) -> py::object {
+             if (!py::isinstance<Map>(other))
+               return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+             return py::bool_(SameMap(Python::Self<Map>(self), Python::Self<Map>(other)));
+           })
+      .attr("__hash__") = py::none();
+  py::class_<Map, std::shared_ptr<Map>>(m.attr("Map"))
+      .def(py::pickle([](const py::object& self) { return MapState(Python::Self<Map>(self)); },
+                      [](const py::tuple& state) { return MapFromState(state); }));
 }
 
 }  // namespace python

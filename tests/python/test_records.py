@@ -163,3 +163,18 @@ def test_header_and_index_are_values(sample_map):
     assert copy.copy(a.Header) == copy.deepcopy(a.Header) == a.Header
     assert repr(a.Objects).startswith("<quorvel.MapObjectInfo of 7 tags: [Tag(Number=0")
     assert "os" not in dir(quorvel) and "collections" not in dir(quorvel)
+
+
+def test_a_map_pickles_to_an_equal_map_and_crosses_a_process_pool(synthetic_map, tmp_path):
+    import copy
+    import pickle
+    from concurrent.futures import ProcessPoolExecutor
+
+    m = quorvel.Map(synthetic_map)
+    again = pickle.loads(pickle.dumps(m))
+    assert again == m and again is not m and again.to_dict() == m.to_dict()
+    assert copy.deepcopy(m) == m
+    assert m != quorvel.Map.from_bytes(synthetic_map.read_bytes(), "other.map")
+    assert (m == 3) is False
+    with ProcessPoolExecutor(max_workers=1) as pool:
+        assert pool.submit(quorvel.Map, synthetic_map).result() == m
