@@ -154,20 +154,29 @@ template <typename T, typename... Extra>
 py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const Extra&... extra) {
   py::class_<Column<T>> column(m, name, extra...);
   using Self = Column<T>;
-  column.def("__len__", [](const py::object& self) { return Python::Self<Self>(self).Size(); })
-      .def("__getitem__",
-           [name](const py::object& self, const py::object& index) -> py::object {
-             const Self& c = Python::Self<Self>(self);
-             if (PySlice_Check(index.ptr())) return Slice<T>(c, index.cast<py::slice>());
-             return ValueAt(c, Index(index, c.Size(), name));
-           })
+  column
+      .def(
+          "__len__", [](const py::object& self) { return Python::Self<Self>(self).Size(); },
+          "__len__($self, /)\n--\n\nThe number of tags.")
+      .def(
+          "__getitem__",
+          [name](const py::object& self, const py::object& index) -> py::object {
+            const Self& c = Python::Self<Self>(self);
+            if (PySlice_Check(index.ptr())) return Slice<T>(c, index.cast<py::slice>());
+            return ValueAt(c, Index(index, c.Size(), name));
+          },
+          "__getitem__($self, index, /)\n--\n\nTag `index`'s value (negative from the end), or "
+          "the list of the values a slice takes.")
       .def(
           "tolist", [](const py::object& self) { return ToList<T>(Python::Self<Self>(self)); },
-          "The whole column as a list.")
-      .def("__repr__", [name](const py::object& self) {
-        return "<quorvel." + std::string(name) + " of " +
-               std::to_string(Python::Self<Self>(self).Size()) + ">";
-      });
+          "tolist($self, /)\n--\n\nThe whole column as a list.")
+      .def(
+          "__repr__",
+          [name](const py::object& self) {
+            return "<quorvel." + std::string(name) + " of " +
+                   std::to_string(Python::Self<Self>(self).Size()) + ">";
+          },
+          "__repr__($self, /)\n--\n\nThe column's kind and length.");
   return column;
 }
 
@@ -628,114 +637,107 @@ bool SameMap(const Map& a, const Map& b) {
 
 void BindModel(py::module_& m) {
   m.def("_check", &Check, py::arg("source"), py::arg("path"), py::arg("select"), py::arg("ignore"),
-        py::arg("max_per_check"));
-  m.def("_layout", &Layout, py::arg("source"), py::arg("path"));
-  m.def("_read_data", &ReadData, py::arg("path"), py::arg("tag"));
+        py::arg("max_per_check"),
+        "_check(source, path, select, ignore, max_per_check)\n--\n\nSee quorvel.check.");
+  m.def("_layout", &Layout, py::arg("source"), py::arg("path"),
+        "_layout(source, path)\n--\n\nSee quorvel.layout.");
+  m.def("_read_data", &ReadData, py::arg("path"), py::arg("tag"),
+        "_read_data(path, tag)\n--\n\nSee quorvel.read_data.");
   m.def("_extract", &Extract, py::arg("path"), py::arg("folder"), py::arg("classes"),
-        py::arg("name"), py::arg("id"), py::arg("force"));
+        py::arg("name"), py::arg("id"), py::arg("force"),
+        "_extract(path, folder, classes, name, id, force)\n--\n\nSee quorvel.extract.");
+}
+
+// A record's field as a read-only property with a docstring.
+template <typename T, std::int32_t T::*Member>
+void Field(py::class_<T>& cls, const char* name, const char* doc) {
+  cls.def_property_readonly(
+      name, [](const py::object& self) { return Python::Self<T>(self).*Member; }, doc);
 }
 
 }  // namespace
 
 void Bind(py::module_& m) {
+  // Every function below carries its own signature in the form Python's inspect reads
+  // ("name($self, ...)\n--\n\n" first), so that help() and inspect.signature() work.
+  py::options options;
+  options.disable_function_signatures();
   m.doc() = "The compiled layer of quorvel; use the quorvel package.";
   m.attr("__version__") = kVersion;
 
-  m.def("_set_types", [](py::object tag, py::object errorFactory, py::dict results) {
-    Types& types = TheTypes();
-    types.Tag = std::move(tag);
-    types.ErrorFactory = std::move(errorFactory);
-    types.Finding = results["Finding"];
-    types.Layout = results["Layout"];
-    types.Region = results["Region"];
-    types.Gap = results["Gap"];
-    types.Overlap = results["Overlap"];
-    types.Side = results["Side"];
-    types.Extraction = results["Extraction"];
-    types.Extracted = results["Extracted"];
-    types.ExtractFailure = results["ExtractFailure"];
-  });
+  m.def(
+      "_set_types",
+      [](py::object tag, py::object errorFactory, py::dict results) {
+        Types& types = TheTypes();
+        types.Tag = std::move(tag);
+        types.ErrorFactory = std::move(errorFactory);
+        types.Finding = results["Finding"];
+        types.Layout = results["Layout"];
+        types.Region = results["Region"];
+        types.Gap = results["Gap"];
+        types.Overlap = results["Overlap"];
+        types.Side = results["Side"];
+        types.Extraction = results["Extraction"];
+        types.Extracted = results["Extracted"];
+        types.ExtractFailure = results["ExtractFailure"];
+      },
+      "_set_types(tag, error_factory, results)\n--\n\nThe package's own types, once.");
   BindModel(m);
   py::register_exception_translator(&TranslateErrors);
 
-  py::class_<MapHeaderInfo>(m, "MapHeaderInfo", "The header: seventeen words at fixed offsets.")
-      .def_property_readonly(
-          "FileSize",
-          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).FileSize; })
-      .def_property_readonly(
-          "IndexOffset",
-          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).IndexOffset; })
-      .def_property_readonly(
-          "MetaStart",
-          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).MetaStart; })
-      .def_property_readonly(
-          "MetaSize",
-          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).MetaSize; })
-      .def_property_readonly(
-          "CombinedSize",
-          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).CombinedSize; })
-      .def_property_readonly(
-          "CrazySize",
-          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).CrazySize; })
-      .def_property_readonly(
-          "CrazyOffset",
-          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).CrazyOffset; })
-      .def_property_readonly("ScriptReferenceOffset",
-                             [](const py::object& self) {
-                               return Python::Self<MapHeaderInfo>(self).ScriptReferenceOffset;
-                             })
-      .def_property_readonly(
-          "ScriptCount",
-          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).ScriptCount; })
-      .def_property_readonly("ScriptReferenceSize",
-                             [](const py::object& self) {
-                               return Python::Self<MapHeaderInfo>(self).ScriptReferenceSize;
-                             })
-      .def_property_readonly("ScriptReferenceIndex",
-                             [](const py::object& self) {
-                               return Python::Self<MapHeaderInfo>(self).ScriptReferenceIndex;
-                             })
-      .def_property_readonly("ScriptReferenceStrings",
-                             [](const py::object& self) {
-                               return Python::Self<MapHeaderInfo>(self).ScriptReferenceStrings;
-                             })
-      .def_property_readonly(
-          "FileCount",
-          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).FileCount; })
-      .def_property_readonly(
-          "FileTableOffset",
-          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).FileTableOffset; })
-      .def_property_readonly(
-          "FileTableSize",
-          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).FileTableSize; })
-      .def_property_readonly(
-          "FileIndex",
-          [](const py::object& self) { return Python::Self<MapHeaderInfo>(self).FileIndex; })
-      .def_property_readonly("Signature", [](const py::object& self) {
-        return Python::Self<MapHeaderInfo>(self).Signature;
-      });
-
-  py::class_<MapIndexHeaderInfo>(m, "MapIndexHeaderInfo", "The index header.")
-      .def_property_readonly("ConstantMagic",
-                             [](const py::object& self) {
-                               return Python::Self<MapIndexHeaderInfo>(self).ConstantMagic;
-                             })
-      .def_property_readonly("TagClassCount",
-                             [](const py::object& self) {
-                               return Python::Self<MapIndexHeaderInfo>(self).TagClassCount;
-                             })
-      .def_property_readonly(
-          "TagsOffset",
-          [](const py::object& self) { return Python::Self<MapIndexHeaderInfo>(self).TagsOffset; })
-      .def_property_readonly(
-          "ScenarioID",
-          [](const py::object& self) { return Python::Self<MapIndexHeaderInfo>(self).ScenarioID; })
-      .def_property_readonly(
-          "TagIDStart",
-          [](const py::object& self) { return Python::Self<MapIndexHeaderInfo>(self).TagIDStart; })
-      .def_property_readonly("MetaCount", [](const py::object& self) {
-        return Python::Self<MapIndexHeaderInfo>(self).MetaCount;
-      });
+  py::class_<MapHeaderInfo> header(m, "MapHeaderInfo",
+                                   "The header: seventeen words at fixed offsets.");
+  Field<MapHeaderInfo, &MapHeaderInfo::FileSize>(
+      header, "FileSize", "FileSize: the file's size as the header states it (int32 at 0x8).");
+  Field<MapHeaderInfo, &MapHeaderInfo::IndexOffset>(
+      header, "IndexOffset", "IndexOffset: where the index header lies (int32 at 0x10).");
+  Field<MapHeaderInfo, &MapHeaderInfo::MetaStart>(
+      header, "MetaStart", "MetaStart: the meta region's start, from IndexOffset (int32 at 0x14).");
+  Field<MapHeaderInfo, &MapHeaderInfo::MetaSize>(
+      header, "MetaSize", "MetaSize: the meta region's length (int32 at 0x18).");
+  Field<MapHeaderInfo, &MapHeaderInfo::CombinedSize>(header, "CombinedSize",
+                                                     "CombinedSize: as stored (int32 at 0x1C).");
+  Field<MapHeaderInfo, &MapHeaderInfo::CrazySize>(header, "CrazySize",
+                                                  "CrazySize: as stored (int32 at 0x154).");
+  Field<MapHeaderInfo, &MapHeaderInfo::CrazyOffset>(header, "CrazyOffset",
+                                                    "CrazyOffset: as stored (int32 at 0x158).");
+  Field<MapHeaderInfo, &MapHeaderInfo::ScriptReferenceOffset>(
+      header, "ScriptReferenceOffset", "ScriptReferenceOffset: as stored (int32 at 0x160).");
+  Field<MapHeaderInfo, &MapHeaderInfo::ScriptCount>(header, "ScriptCount",
+                                                    "ScriptCount: as stored (int32 at 0x164).");
+  Field<MapHeaderInfo, &MapHeaderInfo::ScriptReferenceSize>(
+      header, "ScriptReferenceSize", "ScriptReferenceSize: as stored (int32 at 0x168).");
+  Field<MapHeaderInfo, &MapHeaderInfo::ScriptReferenceIndex>(
+      header, "ScriptReferenceIndex", "ScriptReferenceIndex: as stored (int32 at 0x16C).");
+  Field<MapHeaderInfo, &MapHeaderInfo::ScriptReferenceStrings>(
+      header, "ScriptReferenceStrings", "ScriptReferenceStrings: as stored (int32 at 0x170).");
+  Field<MapHeaderInfo, &MapHeaderInfo::FileCount>(
+      header, "FileCount", "FileCount: the number of names, as stored (int32 at 0x2C0).");
+  Field<MapHeaderInfo, &MapHeaderInfo::FileTableOffset>(
+      header, "FileTableOffset", "FileTableOffset: where the names lie (int32 at 0x2C4).");
+  Field<MapHeaderInfo, &MapHeaderInfo::FileTableSize>(
+      header, "FileTableSize", "FileTableSize: the name table's length (int32 at 0x2C8).");
+  Field<MapHeaderInfo, &MapHeaderInfo::FileIndex>(header, "FileIndex",
+                                                  "FileIndex: as stored (int32 at 0x2CC).");
+  Field<MapHeaderInfo, &MapHeaderInfo::Signature>(header, "Signature",
+                                                  "Signature: as stored (int32 at 0x2D0).");
+  py::class_<MapIndexHeaderInfo> index(m, "MapIndexHeaderInfo",
+                                       "The index header, at IndexOffset.");
+  Field<MapIndexHeaderInfo, &MapIndexHeaderInfo::ConstantMagic>(
+      index, "ConstantMagic",
+      "ConstantMagic: the stored location of IndexOffset + 32 (int32 at IndexOffset + 0).");
+  Field<MapIndexHeaderInfo, &MapIndexHeaderInfo::TagClassCount>(
+      index, "TagClassCount", "TagClassCount: as stored (int32 at IndexOffset + 4).");
+  Field<MapIndexHeaderInfo, &MapIndexHeaderInfo::TagsOffset>(
+      index, "TagsOffset",
+      "TagsOffset: the tag table's file offset: its stored location less the primary magic (int32 "
+      "at IndexOffset + 8).");
+  Field<MapIndexHeaderInfo, &MapIndexHeaderInfo::ScenarioID>(
+      index, "ScenarioID", "ScenarioID: as stored (int32 at IndexOffset + 12).");
+  Field<MapIndexHeaderInfo, &MapIndexHeaderInfo::TagIDStart>(
+      index, "TagIDStart", "TagIDStart: as stored (int32 at IndexOffset + 16).");
+  Field<MapIndexHeaderInfo, &MapIndexHeaderInfo::MetaCount>(
+      index, "MetaCount", "MetaCount: the number of tags (int32 at IndexOffset + 24).");
 
   BindColumn<std::int32_t>(m, "IntColumn", py::buffer_protocol())
       .def_buffer([](IntColumn& c) {
@@ -744,116 +746,157 @@ void Bind(py::module_& m) {
                                {sizeof(std::int32_t)}, /*readonly=*/true);
       })
       // memoryview iterates in C, far faster than a call per element.
-      .def("__iter__", [](const py::object& self) {
-        return py::iter(py::reinterpret_steal<py::object>(PyMemoryView_FromObject(self.ptr())));
-      });
-  BindColumn<std::string>(m, "StrColumn").def("__iter__", [](const py::object& self) {
-    return StrIterator{Python::Self<StrColumn>(self)};
-  });
-  py::class_<StrIterator>(m, "StrIterator")
-      .def("__iter__", [](py::object self) { return self; })
-      .def("__next__", [](const py::object& self) {
-        StrIterator& it = Python::Self<StrIterator>(self);
-        if (it.Next >= it.Column.Size()) throw py::stop_iteration();
-        return ValueAt(it.Column, it.Next++);
-      });
+      .def(
+          "__iter__",
+          [](const py::object& self) {
+            Python::Self<IntColumn>(self);
+            return py::iter(py::reinterpret_steal<py::object>(PyMemoryView_FromObject(self.ptr())));
+          },
+          "__iter__($self, /)\n--\n\nThe values in table order.");
+  BindColumn<std::string>(m, "StrColumn")
+      .def(
+          "__iter__",
+          [](const py::object& self) { return StrIterator{Python::Self<StrColumn>(self)}; },
+          "__iter__($self, /)\n--\n\nThe values in table order, one at a time.");
+  py::class_<StrIterator>(m, "StrIterator", "The values of a str column, one at a time.")
+      .def(
+          "__iter__", [](py::object self) { return self; }, "__iter__($self, /)\n--\n\nItself.")
+      .def(
+          "__next__",
+          [](const py::object& self) {
+            StrIterator& it = Python::Self<StrIterator>(self);
+            if (it.Next >= it.Column.Size()) throw py::stop_iteration();
+            return ValueAt(it.Column, it.Next++);
+          },
+          "__next__($self, /)\n--\n\nThe next value.");
 
-  py::class_<ObjectsIterator>(m, "ObjectsIterator")
-      .def("__iter__", [](py::object self) { return self; })
-      .def("__next__", [](const py::object& self) {
-        ObjectsIterator& it = Python::Self<ObjectsIterator>(self);
-        if (it.Next >= it.Owner->Objects.Name.size()) throw py::stop_iteration();
-        return TagAt(it.Owner, it.Next++);
-      });
+  py::class_<ObjectsIterator>(m, "ObjectsIterator", "The tags of a table, one at a time.")
+      .def(
+          "__iter__", [](py::object self) { return self; }, "__iter__($self, /)\n--\n\nItself.")
+      .def(
+          "__next__",
+          [](const py::object& self) {
+            ObjectsIterator& it = Python::Self<ObjectsIterator>(self);
+            if (it.Next >= it.Owner->Objects.Name.size()) throw py::stop_iteration();
+            return TagAt(it.Owner, it.Next++);
+          },
+          "__next__($self, /)\n--\n\nThe next Tag.");
 
-  py::class_<Objects>(m, "MapObjectInfo", "The tag table: five parallel columns.")
-      .def_property_readonly("Identifier",
-                             [](const py::object& self) {
-                               const Objects& o = Python::Self<Objects>(self);
-                               return IntColumn{o.Owner, &o.Owner->Objects.Identifier};
-                             })
-      .def_property_readonly("Offset",
-                             [](const py::object& self) {
-                               const Objects& o = Python::Self<Objects>(self);
-                               return IntColumn{o.Owner, &o.Owner->Objects.Offset};
-                             })
-      .def_property_readonly("Size",
-                             [](const py::object& self) {
-                               const Objects& o = Python::Self<Objects>(self);
-                               return IntColumn{o.Owner, &o.Owner->Objects.Size};
-                             })
-      .def_property_readonly("Class",
-                             [](const py::object& self) {
-                               const Objects& o = Python::Self<Objects>(self);
-                               return StrColumn{o.Owner, &o.Owner->Objects.Class};
-                             })
-      .def_property_readonly("Name",
-                             [](const py::object& self) {
-                               const Objects& o = Python::Self<Objects>(self);
-                               return StrColumn{o.Owner, &o.Owner->Objects.Name};
-                             })
-      .def("__len__", [](const py::object& self) { return Python::Self<Objects>(self).Size(); })
-      .def("__getitem__",
-           [](const py::object& self, const py::object& index) -> py::object {
-             const Objects& o = Python::Self<Objects>(self);
-             if (!PySlice_Check(index.ptr())) {
-               return TagAt(o.Owner, Index(index, o.Size(), "MapObjectInfo"));
-             }
-             py::slice slice = index.cast<py::slice>();
-             std::size_t start, stop, step, count;
-             if (!slice.compute(o.Size(), &start, &stop, &step, &count)) {
-               throw py::error_already_set();
-             }
-             py::list tags(count);
-             for (std::size_t k = 0; k < count; ++k) {
-               PyList_SET_ITEM(tags.ptr(), static_cast<Py_ssize_t>(k),
-                               TagAt(o.Owner, start + k * step).release().ptr());
-             }
-             return tags;
-           })
-      .def("__iter__", [](const py::object& self) {
-        return ObjectsIterator{Python::Self<Objects>(self).Owner};
-      });
+  py::class_<Objects>(m, "MapObjectInfo",
+                      "The tag table: five parallel columns, and a sequence of Tags.")
+      .def_property_readonly(
+          "Identifier",
+          [](const py::object& self) {
+            const Objects& o = Python::Self<Objects>(self);
+            return IntColumn{o.Owner, &o.Owner->Objects.Identifier};
+          },
+          "Identifier: each tag's identifier.")
+      .def_property_readonly(
+          "Offset",
+          [](const py::object& self) {
+            const Objects& o = Python::Self<Objects>(self);
+            return IntColumn{o.Owner, &o.Owner->Objects.Offset};
+          },
+          "Offset: each tag's stored offset (its FileOffset is it less the secondary magic).")
+      .def_property_readonly(
+          "Size",
+          [](const py::object& self) {
+            const Objects& o = Python::Self<Objects>(self);
+            return IntColumn{o.Owner, &o.Owner->Objects.Size};
+          },
+          "Size: each tag's size.")
+      .def_property_readonly(
+          "Class",
+          [](const py::object& self) {
+            const Objects& o = Python::Self<Objects>(self);
+            return StrColumn{o.Owner, &o.Owner->Objects.Class};
+          },
+          "Class: each tag's class code.")
+      .def_property_readonly(
+          "Name",
+          [](const py::object& self) {
+            const Objects& o = Python::Self<Objects>(self);
+            return StrColumn{o.Owner, &o.Owner->Objects.Name};
+          },
+          "Name: each tag's name (\"\" when absent).")
+      .def(
+          "__len__", [](const py::object& self) { return Python::Self<Objects>(self).Size(); },
+          "__len__($self, /)\n--\n\nThe number of tags.")
+      .def(
+          "__getitem__",
+          [](const py::object& self, const py::object& index) -> py::object {
+            const Objects& o = Python::Self<Objects>(self);
+            if (!PySlice_Check(index.ptr())) {
+              return TagAt(o.Owner, Index(index, o.Size(), "MapObjectInfo"));
+            }
+            py::slice slice = index.cast<py::slice>();
+            std::size_t start, stop, step, count;
+            if (!slice.compute(o.Size(), &start, &stop, &step, &count)) {
+              throw py::error_already_set();
+            }
+            py::list tags(count);
+            for (std::size_t k = 0; k < count; ++k) {
+              PyList_SET_ITEM(tags.ptr(), static_cast<Py_ssize_t>(k),
+                              TagAt(o.Owner, start + k * step).release().ptr());
+            }
+            return tags;
+          },
+          "__getitem__($self, index, /)\n--\n\nTag `index` as a Tag (negative from the end), or "
+          "the list of the Tags a slice takes.")
+      .def(
+          "__iter__",
+          [](const py::object& self) { return ObjectsIterator{Python::Self<Objects>(self).Owner}; },
+          "__iter__($self, /)\n--\n\nThe Tags in table order.");
 
-  py::class_<Map, std::shared_ptr<Map>>(m, "Map",
-                                        "A map file's table of contents, read in full at once.")
+  py::class_<Map, std::shared_ptr<Map>>(
+      m, "Map",
+      "Map(path: str | bytes | os.PathLike[str] | os.PathLike[bytes])\n--\n\n"
+      "A map file's table of contents, read in full at once from `path`, opened read-only (no "
+      "file is ever created or written). Two Maps are equal when every field is; a Map pickles.")
       .def(py::init([](const py::object& path) { return ReadFile(path); }), py::arg("path"),
-           "Reads the map at `path` (str, bytes or os.PathLike), opened read-only; never creates "
-           "a file.")
+           "__init__($self, /, path)\n--\n\nReads the map at `path` (str, bytes or "
+           "os.PathLike), opened read-only; never creates a file.")
       .def_static(
           "from_bytes",
           [](const py::buffer& data, const py::object& path) { return ReadBytes(data, path); },
           py::arg("data"), py::arg("path") = "",
-          "Reads a map held in memory (any bytes-like object); `path` is only stored.")
+          "from_bytes(data, path='')\n--\n\nReads a map held in memory (any bytes-like "
+          "object, read in place); `path` is only stored.")
       .def_property_readonly(
           "FilePath",
-          [](const py::object& self) { return FsText(Python::Self<Map>(self).FilePath); })
+          [](const py::object& self) { return FsText(Python::Self<Map>(self).FilePath); },
+          "FilePath: the path given, decoded as the file system does.")
       .def_property_readonly(
           "PrimaryMagic",
-          [](const py::object& self) { return Python::Self<Map>(self).PrimaryMagic; })
+          [](const py::object& self) { return Python::Self<Map>(self).PrimaryMagic; },
+          "PrimaryMagic: ConstantMagic less (IndexOffset + 32): stored locations less it are file "
+          "offsets.")
       .def_property_readonly(
           "SecondaryMagic",
-          [](const py::object& self) { return Python::Self<Map>(self).SecondaryMagic; })
+          [](const py::object& self) { return Python::Self<Map>(self).SecondaryMagic; },
+          "SecondaryMagic: the first tag's stored offset less (IndexOffset + MetaStart).")
       .def_property_readonly(
           "Header",
           [](const py::object& self) -> const MapHeaderInfo& {
             return Python::Self<Map>(self).Header;
           },
-          py::return_value_policy::reference_internal)
+          py::return_value_policy::reference_internal, "Header: the header record.")
       .def_property_readonly(
           "Index",
           [](const py::object& self) -> const MapIndexHeaderInfo& {
             return Python::Self<Map>(self).Index;
           },
-          py::return_value_policy::reference_internal)
-      .def_property_readonly("Objects",
-                             [](const py::object& self) {
-                               Python::Self<Map>(self);
-                               return Objects{self.cast<MapPtr>()};
-                             })
+          py::return_value_policy::reference_internal, "Index: the index header record.")
+      .def_property_readonly(
+          "Objects",
+          [](const py::object& self) {
+            Python::Self<Map>(self);
+            return Objects{self.cast<MapPtr>()};
+          },
+          "Objects: the tag table.")
       .def(
           "to_dict", [](const py::object& self) { return ToDict(Python::Self<Map>(self)); },
-          "The map as `quorvel dump --format json` shows it.")
+          "to_dict($self, /)\n--\n\nThe map as `quorvel dump --format json` shows it.")
       .def(
           "select",
           [](const py::object& self, const py::object& classes, const py::object& name,
@@ -862,28 +905,42 @@ void Bind(py::module_& m) {
             return Select(self.cast<MapPtr>(), classes, name, id);
           },
           py::arg("classes") = py::none(), py::arg("name") = py::none(), py::arg("id") = py::none(),
+          "select($self, /, classes=None, name=None, id=None)\n--\n\n"
           "The tags that `quorvel tags --class ... --name ... --id ...` shows, in table "
           "order: any of the class codes `classes` (a str or an iterable of str; \"sky\" "
           "finds \"sky \"), the shell wildcard `name` against the whole name, the "
           "identifier `id` (an int, or decimal or 0x text).")
-      .def("__repr__",
-           [](const py::object& self) {
-             const Map& map = Python::Self<Map>(self);
-             return "<quorvel.Map " + py::repr(self.attr("FilePath")).cast<std::string>() + ": " +
-                    std::to_string(map.Objects.Name.size()) + " tags>";
-           })
+      .def(
+          "__repr__",
+          [](const py::object& self) {
+            const Map& map = Python::Self<Map>(self);
+            return "<quorvel.Map " + py::repr(self.attr("FilePath")).cast<std::string>() + ": " +
+                   std::to_string(map.Objects.Name.size()) + " tags>";
+          },
+          "__repr__($self, /)\n--\n\nThe path and the number of tags.")
       // Two Maps are equal when every field is: the path, the magics, the records and every
       // tag's values.
-      .def("__eq__",
-           [](const py::object& self, const py::object& other) -> py::object {
-             if (!py::isinstance<Map>(other))
-               return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-             return py::bool_(SameMap(Python::Self<Map>(self), Python::Self<Map>(other)));
-           })
+      .def(
+          "__eq__",
+          [](const py::object& self, const py::object& other) -> py::object {
+            if (!py::isinstance<Map>(other))
+              return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+            return py::bool_(SameMap(Python::Self<Map>(self), Python::Self<Map>(other)));
+          },
+          "__eq__($self, other, /)\n--\n\nWhether every field of the two Maps is equal.")
       .attr("__hash__") = py::none();
-  py::class_<Map, std::shared_ptr<Map>>(m.attr("Map"))
-      .def(py::pickle([](const py::object& self) { return MapState(Python::Self<Map>(self)); },
-                      [](const py::tuple& state) { return MapFromState(state); }));
+  // Pickling goes through __reduce__ and a module function that remakes the Map.
+  m.def(
+      "_map_from_state", [](const py::tuple& state) { return MapFromState(state); },
+      py::arg("state"), "_map_from_state(state)\n--\n\nA Map made from its pickled fields.");
+  m.attr("Map").attr("__reduce__") = py::cpp_function(
+      [](const py::object& self) {
+        // The package's function, which pickle finds by its name.
+        py::object remake = py::module_::import("quorvel").attr("_map_from_state");
+        return py::make_tuple(remake, py::make_tuple(MapState(Python::Self<Map>(self))));
+      },
+      py::is_method(m.attr("Map")), py::name("__reduce__"),
+      "__reduce__($self, /)\n--\n\nThe Map's fields, for pickle.");
 }
 
 }  // namespace python

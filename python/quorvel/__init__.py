@@ -12,6 +12,7 @@ tool's JSON and CSV. Maps are only ever read.
 import collections as _collections
 import collections.abc as _collections_abc
 import errno as _errno
+import inspect as _inspect
 import os as _os
 
 from . import _quorvel
@@ -299,10 +300,12 @@ def iter_many(paths, jobs=None):
 
 
 def _contains(self, value):
+    """Whether a value is in the sequence."""
     return any(v == value for v in self)
 
 
 def _index(self, value, start=0, stop=None):
+    """The first index of `value` between start and stop; ValueError when it is not there."""
     stop = len(self) if stop is None else stop
     for i in range(*slice(start, stop).indices(len(self))):
         if self[i] == value:
@@ -311,10 +314,12 @@ def _index(self, value, start=0, stop=None):
 
 
 def _count(self, value):
+    """How many times `value` is in the sequence."""
     return sum(1 for v in self if v == value)
 
 
 def _reversed(self):
+    """The values from the last to the first."""
     for i in range(len(self) - 1, -1, -1):
         yield self[i]
 
@@ -347,33 +352,68 @@ def _values(self):
 
 
 def _record_repr(self):
+    """The record's fields by name, in order."""
     fields = ", ".join(f"{name}={getattr(self, name)}" for name in self._fields)
     return f"{type(self).__name__}({fields})"
 
 
 def _record_eq(self, other):
+    """Whether every field is equal."""
     if type(other) is not type(self):
         return NotImplemented
     return _values(self) == _values(other)
 
 
+def _asdict(self):
+    """The fields by name, in order, as a dict."""
+    return dict(zip(self._fields, _values(self)))
+
+
+def _record_hash(self):
+    """A hash of the record's values."""
+    return hash((type(self).__name__, _values(self)))
+
+
+def _same(self, memo=None):
+    """The record itself: it cannot change."""
+    return self
+
+
 for _cls, _names in _RECORD_FIELDS.items():
     _cls._fields = _names
-    _cls._asdict = lambda self: dict(zip(self._fields, _values(self)))
+    _cls._asdict = _asdict
     _cls.__repr__ = _record_repr
     _cls.__eq__ = _record_eq
-    _cls.__hash__ = lambda self: hash((type(self).__name__, _values(self)))
-    _cls.__copy__ = lambda self: self
-    _cls.__deepcopy__ = lambda self, memo: self
+    _cls.__hash__ = _record_hash
+    _cls.__copy__ = _same
+    _cls.__deepcopy__ = _same
 
 
 def _objects_repr(self):
+    """The number of tags and the first few."""
     shown = ", ".join(repr(tag) for tag in self[:3])
     more = ", ..." if len(self) > 3 else ""
     return f"<quorvel.MapObjectInfo of {len(self)} tags: [{shown}{more}]>"
 
 
 MapObjectInfo.__repr__ = _objects_repr
+
+
+def _map_from_state(state):
+    """A Map made from the fields Map.__reduce__ gave pickle."""
+    return _quorvel._map_from_state(state)
+
+
+# The signature help() and inspect show for Map(path).
+Map.__signature__ = _inspect.Signature(
+    [
+        _inspect.Parameter(
+            "path",
+            _inspect.Parameter.POSITIONAL_OR_KEYWORD,
+            annotation=str | bytes | _os.PathLike[str] | _os.PathLike[bytes],
+        )
+    ]
+)
 
 
 def __dir__():

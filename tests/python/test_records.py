@@ -178,3 +178,25 @@ def test_a_map_pickles_to_an_equal_map_and_crosses_a_process_pool(synthetic_map,
     assert (m == 3) is False
     with ProcessPoolExecutor(max_workers=1) as pool:
         assert pool.submit(quorvel.Map, synthetic_map).result() == m
+
+
+def test_help_and_inspect_see_every_signature_and_docstring():
+    import inspect
+    import pydoc
+
+    assert str(inspect.signature(quorvel.Map)) == "(path: str | bytes | os.PathLike[str] | os.PathLike[bytes])"
+    assert "Map(path: str | bytes | os.PathLike[str] | os.PathLike[bytes])" in pydoc.render_doc(quorvel.Map)
+    for cls in (quorvel.Map, quorvel.MapHeaderInfo, quorvel.MapIndexHeaderInfo, quorvel.MapObjectInfo,
+                quorvel.IntColumn, quorvel.StrColumn):
+        for name, member in vars(cls).items():
+            if name.startswith("__") and name not in {"__init__", "__getitem__", "__len__", "__iter__", "__eq__", "__reduce__"}:
+                continue
+            if isinstance(member, property):
+                assert member.__doc__, f"{cls.__name__}.{name}"
+            elif callable(member):
+                inspect.signature(getattr(cls, name))
+                assert getattr(cls, name).__doc__, f"{cls.__name__}.{name}"
+    for function in (quorvel.check, quorvel.layout, quorvel.extract, quorvel.read_data,
+                     quorvel.read_many, quorvel.iter_many):
+        inspect.signature(function)
+        assert function.__doc__
