@@ -27,6 +27,25 @@ namespace {
 
 using MapPtr = std::shared_ptr<Map>;
 
+// A Map whose memory goes back as it came, but for one still alive when the interpreter
+// exits: the process ends, and freeing a million tags' strings one by one first (tens of
+// milliseconds) would only delay that.
+struct MapDeleter {
+  void operator()(Map* map) const {
+#if PY_VERSION_HEX >= 0x030D0000
+    if (Py_IsFinalizing()) return;
+#else
+    if (_Py_IsFinalizing()) return;
+#endif
+    delete map;
+  }
+};
+
+template <typename... Args>
+MapPtr MakeMap(Args&&... args) {
+  return MapPtr(new Map(std::forward<Args>(args)...), MapDeleter{});
+}
+
 // Set by the Python face once at import.
 struct Types {
   py::object Tag;           // quorvel.Tag
@@ -238,7 +257,7 @@ py::dict ToDict(const Map& map) {
 MapPtr ReadFile(const py::object& path) {
   std::string bytes = PathBytes(path);
   py::gil_scoped_release release;
-  return std::make_shared<Map>(bytes, FileMode::Open, FileAccess::Read);
+  return MakeMap(bytes, FileMode::Open, FileAccess::Read);
 }
 
 MapPtr ReadBytes(const py::buffer& data, const py::object& path) {
@@ -255,7 +274,7 @@ MapPtr ReadBytes(const py::buffer& data, const py::object& path) {
   py::gil_scoped_release release;
   MemoryViewStream stream(start, size, name);
   BinaryReader br(stream);
-  return std::make_shared<Map>(name, br);
+  return MakeMap(name, br);
 }
 
 // One translation for every error kind: the Python face makes the exception object.
@@ -572,7 +591,7 @@ MapPtr MapFromState(const py::tuple& state) {
   put(MapFormat::kHeaderBytes + 8, static_cast<std::int32_t>(MapFormat::kHeaderBytes) + 28);
   MemoryStream stream(std::move(empty));
   BinaryReader br(stream);
-  auto map = std::make_shared<Map>("", br);
+  auto map = MakeMap("", br);
   map->FilePath = state[0].cast<py::bytes>();
   map->PrimaryMagic = state[1].cast<std::int32_t>();
   map->SecondaryMagic = state[2].cast<std::int32_t>();
