@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,16 @@ namespace {
 
 using MapPtr = std::shared_ptr<Map>;
 
+// Every Map the module makes is a ReadMap: the Map, and the bytes of each name that is not
+// well-formed UTF-8, whose text holds U+FFFD in their place (two such names can differ in
+// their bytes and read the same).
+struct ReadMap : Map {
+  using Map::Map;
+  std::unordered_map<std::size_t, std::string> IllFormedNames;
+};
+
+const ReadMap& Read(const Map& map) { return static_cast<const ReadMap&>(map); }
+
 // A Map whose memory goes back as it came, but for one still alive when the interpreter
 // exits: the process ends, and freeing a million tags' strings one by one first (tens of
 // milliseconds) would only delay that.
@@ -37,13 +48,25 @@ struct MapDeleter {
 #else
     if (_Py_IsFinalizing()) return;
 #endif
-    delete map;
+    delete static_cast<ReadMap*>(map);
   }
 };
 
-template <typename... Args>
-MapPtr MakeMap(Args&&... args) {
-  return MapPtr(new Map(std::forward<Args>(args)...), MapDeleter{});
+// Reads a map through `stream`, keeping the bytes of its ill-formed names: only a name whose
+// text holds U+FFFD is read again, at the place the reading recorded.
+MapPtr ReadThrough(Stream& stream, const std::string& path) {
+  BinaryReader br(stream);
+  TableTrace trace;
+  std::unique_ptr<ReadMap> map(new ReadMap(path, br, trace));
+  const std::vector<std::string>& names = map->Objects.Name;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i].find("\xef\xbf\xbd") == std::string::npos) continue;
+    std::int64_t end = (i + 1 < names.size() ? trace.NameOffsets[i + 1] : trace.NamesEnd) - 1;
+    std::string raw(static_cast<std::size_t>(end - trace.NameOffsets[i]), '\0');
+    stream.ReadAt(trace.NameOffsets[i], reinterpret_cast<std::uint8_t*>(raw.data()), raw.size());
+    if (raw != names[i]) map->IllFormedNames.emplace(i, std::move(raw));
+  }
+  return MapPtr(map.release(), MapDeleter{});
 }
 
 // Set by the Python face once at import.
@@ -206,6 +229,17 @@ py::object TagAt(const MapPtr& map, std::size_t i) {
 }
 
 // The tag table of one Map.
+// The names' own bytes: b"" for an absent name.
+struct NameBytesColumn {
+  MapPtr Owner;
+  std::size_t Size() const { return Owner->Objects.Name.size(); }
+  py::bytes At(std::size_t i) const {
+    const auto& raw = Read(*Owner).IllFormedNames;
+    auto found = raw.find(i);
+    return py::bytes(found != raw.end() ? found->second : Owner->Objects.Name[i]);
+  }
+};
+
 // A str column's values one at a time: the first costs the same whatever the column's length.
 struct StrIterator {
   StrColumn Column;
@@ -257,7 +291,8 @@ py::dict ToDict(const Map& map) {
 MapPtr ReadFile(const py::object& path) {
   std::string bytes = PathBytes(path);
   py::gil_scoped_release release;
-  return MakeMap(bytes, FileMode::Open, FileAccess::Read);
+  FileStream stream(bytes, FileMode::Open, FileAccess::Read);
+  return ReadThrough(stream, bytes);
 }
 
 MapPtr ReadBytes(const py::buffer& data, const py::object& path) {
@@ -273,8 +308,7 @@ MapPtr ReadBytes(const py::buffer& data, const py::object& path) {
   // reference to it.
   py::gil_scoped_release release;
   MemoryViewStream stream(start, size, name);
-  BinaryReader br(stream);
-  return MakeMap(name, br);
+  return ReadThrough(stream, name);
 }
 
 // One translation for every error kind: the Python face makes the exception object.
@@ -575,13 +609,16 @@ py::tuple MapState(const Map& map) {
   py::list index;
   for (const NamedValue& v : IndexValues(map.Index)) index.append(v.Value);
   const MapObjectInfo& o = map.Objects;
+  py::dict illFormed;
+  for (const auto& [number, bytes] : Read(map).IllFormedNames)
+    illFormed[py::int_(number)] = py::bytes(bytes);
   return py::make_tuple(py::bytes(map.FilePath), map.PrimaryMagic, map.SecondaryMagic, header,
                         index, RawBytes(o.Identifier), RawBytes(o.Offset), RawBytes(o.Size),
-                        PackStrings(o.Class), PackStrings(o.Name));
+                        PackStrings(o.Class), PackStrings(o.Name), illFormed);
 }
 
 MapPtr MapFromState(const py::tuple& state) {
-  if (state.size() != 10) throw py::value_error("not the state of a quorvel.Map");
+  if (state.size() != 11) throw py::value_error("not the state of a quorvel.Map");
   // A Map of no tags read from the least bytes that make one, then given every field: the
   // records' fields are public.
   std::vector<std::uint8_t> empty(MapFormat::kHeaderBytes + 40, 0);
@@ -590,8 +627,8 @@ MapPtr MapFromState(const py::tuple& state) {
   put(MapFormat::kHeaderBytes, static_cast<std::int32_t>(MapFormat::kHeaderBytes) + 32);
   put(MapFormat::kHeaderBytes + 8, static_cast<std::int32_t>(MapFormat::kHeaderBytes) + 28);
   MemoryStream stream(std::move(empty));
-  BinaryReader br(stream);
-  auto map = MakeMap("", br);
+  MapPtr made = ReadThrough(stream, "");
+  auto* map = static_cast<ReadMap*>(made.get());
   map->FilePath = state[0].cast<py::bytes>();
   map->PrimaryMagic = state[1].cast<std::int32_t>();
   map->SecondaryMagic = state[2].cast<std::int32_t>();
@@ -636,7 +673,10 @@ MapPtr MapFromState(const py::tuple& state) {
       o.Name.size() != count) {
     throw py::value_error("not the state of a quorvel.Map");
   }
-  return map;
+  for (const auto& [number, bytes] : state[10].cast<py::dict>()) {
+    map->IllFormedNames.emplace(number.cast<std::size_t>(), bytes.cast<std::string>());
+  }
+  return made;
 }
 
 bool SameMap(const Map& a, const Map& b) {
@@ -651,7 +691,7 @@ bool SameMap(const Map& a, const Map& b) {
          values(IndexValues(a.Index)) == values(IndexValues(b.Index)) &&
          a.Objects.Identifier == b.Objects.Identifier && a.Objects.Offset == b.Objects.Offset &&
          a.Objects.Size == b.Objects.Size && a.Objects.Class == b.Objects.Class &&
-         a.Objects.Name == b.Objects.Name;
+         a.Objects.Name == b.Objects.Name && Read(a).IllFormedNames == Read(b).IllFormedNames;
 }
 
 void BindModel(py::module_& m) {
@@ -777,6 +817,43 @@ void Bind(py::module_& m) {
           "__iter__",
           [](const py::object& self) { return StrIterator{Python::Self<StrColumn>(self)}; },
           "__iter__($self, /)\n--\n\nThe values in table order, one at a time.");
+  py::class_<NameBytesColumn>(m, "BytesColumn", "Each tag's name as the bytes the file holds.")
+      .def(
+          "__len__",
+          [](const py::object& self) { return Python::Self<NameBytesColumn>(self).Size(); },
+          "__len__($self, /)\n--\n\nThe number of tags.")
+      .def(
+          "__getitem__",
+          [](const py::object& self, const py::object& index) -> py::object {
+            const NameBytesColumn& c = Python::Self<NameBytesColumn>(self);
+            if (!PySlice_Check(index.ptr())) return c.At(Index(index, c.Size(), "BytesColumn"));
+            std::size_t start, stop, step, count;
+            if (!index.cast<py::slice>().compute(c.Size(), &start, &stop, &step, &count)) {
+              throw py::error_already_set();
+            }
+            py::list values;
+            for (std::size_t k = 0; k < count; ++k) values.append(c.At(start + k * step));
+            return values;
+          },
+          "__getitem__($self, index, /)\n--\n\nTag `index`'s name bytes (negative from the "
+          "end), or the list of those a slice takes.")
+      .def(
+          "tolist",
+          [](const py::object& self) {
+            const NameBytesColumn& c = Python::Self<NameBytesColumn>(self);
+            py::list values;
+            for (std::size_t i = 0; i < c.Size(); ++i) values.append(c.At(i));
+            return values;
+          },
+          "tolist($self, /)\n--\n\nThe whole column as a list.")
+      .def(
+          "__repr__",
+          [](const py::object& self) {
+            return "<quorvel.BytesColumn of " +
+                   std::to_string(Python::Self<NameBytesColumn>(self).Size()) + ">";
+          },
+          "__repr__($self, /)\n--\n\nThe column's kind and length.");
+
   py::class_<StrIterator>(m, "StrIterator", "The values of a str column, one at a time.")
       .def(
           "__iter__", [](py::object self) { return self; }, "__iter__($self, /)\n--\n\nItself.")
@@ -838,6 +915,11 @@ void Bind(py::module_& m) {
             return StrColumn{o.Owner, &o.Owner->Objects.Name};
           },
           "Name: each tag's name (\"\" when absent).")
+      .def_property_readonly(
+          "NameBytes",
+          [](const py::object& self) { return NameBytesColumn{Python::Self<Objects>(self).Owner}; },
+          "NameBytes: each tag's name as the bytes the file holds (b\"\" when absent): two "
+          "names that differ in their bytes can decode to the same text.")
       .def(
           "__len__", [](const py::object& self) { return Python::Self<Objects>(self).Size(); },
           "__len__($self, /)\n--\n\nThe number of tags.")

@@ -16,12 +16,13 @@ import inspect as _inspect
 import os as _os
 
 from . import _quorvel
-from ._quorvel import IntColumn, Map, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn
+from ._quorvel import BytesColumn, IntColumn, Map, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn
 
 __version__ = _quorvel.__version__
 
 __all__ = [
     "ArrayCreationError",
+    "BytesColumn",
     "DataNotWithinFileError",
     "EndOfStreamError",
     "Error",
@@ -326,7 +327,7 @@ def _reversed(self):
 
 # The columns and the tag table are sequences: isinstance(col, Sequence) holds, and they have
 # the methods Sequence promises.
-for _cls in (IntColumn, StrColumn, MapObjectInfo):
+for _cls in (IntColumn, StrColumn, BytesColumn, MapObjectInfo):
     _cls.__contains__ = _contains
     _cls.index = _index
     _cls.count = _count
@@ -420,6 +421,6 @@ def __dir__():
     return sorted(__all__ + ["__version__"])
 
 
-for _cls in (IntColumn, Map, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn):
+for _cls in (BytesColumn, IntColumn, Map, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn):
     _cls.__module__ = __name__
 del _cls

@@ -200,3 +200,17 @@ def test_help_and_inspect_see_every_signature_and_docstring():
                      quorvel.read_many, quorvel.iter_many):
         inspect.signature(function)
         assert function.__doc__
+
+
+def test_name_bytes_tell_apart_names_that_read_the_same(sample_map):
+    data = bytearray(sample_map.read_bytes())
+    at = data.index(b"scenery")
+    data[at : at + 2] = b"\xff\xfe"  # ill-formed: the text reads U+FFFD twice
+    m = quorvel.Map.from_bytes(bytes(data), "x.map")
+    assert m.Objects.NameBytes[3] == b"\xff\xfe" + b"enery\\rocks\\boulder"
+    assert m.Objects.Name[3] == "\ufffd\ufffdenery\\rocks\\boulder"
+    assert m.Objects.NameBytes[5] == b""  # absent
+    assert m.Objects.NameBytes[6] == "shaders\\caf\u00e9_gr\u00fcn".encode()
+    assert len(m.Objects.NameBytes.tolist()) == 7 and m.Objects.NameBytes[-1] == m.Objects.NameBytes[6]
+    import pickle
+    assert pickle.loads(pickle.dumps(m)).Objects.NameBytes[3] == m.Objects.NameBytes[3]
