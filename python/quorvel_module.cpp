@@ -52,19 +52,31 @@ struct MapDeleter {
   }
 };
 
-// Reads a map through `stream`, keeping the bytes of its ill-formed names: only a name whose
-// text holds U+FFFD is read again, at the place the reading recorded.
+bool HoldsReplacement(const std::string& name) {
+  for (std::size_t at = name.find('\xef'); at != std::string::npos;
+       at = name.find('\xef', at + 1)) {
+    if (name.compare(at, 3, "\xef\xbf\xbd") == 0) return true;
+  }
+  return false;
+}
+
+// Reads a map through `stream`, keeping the bytes of its ill-formed names. Only a map that has
+// a name whose text holds U+FFFD is read a second time, recording where each name lies, and
+// only those names' bytes are then read again.
 MapPtr ReadThrough(Stream& stream, const std::string& path) {
   BinaryReader br(stream);
-  TableTrace trace;
-  std::unique_ptr<ReadMap> map(new ReadMap(path, br, trace));
+  std::unique_ptr<ReadMap> map(new ReadMap(path, br));
   const std::vector<std::string>& names = map->Objects.Name;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i].find("\xef\xbf\xbd") == std::string::npos) continue;
-    std::int64_t end = (i + 1 < names.size() ? trace.NameOffsets[i + 1] : trace.NamesEnd) - 1;
-    std::string raw(static_cast<std::size_t>(end - trace.NameOffsets[i]), '\0');
-    stream.ReadAt(trace.NameOffsets[i], reinterpret_cast<std::uint8_t*>(raw.data()), raw.size());
-    if (raw != names[i]) map->IllFormedNames.emplace(i, std::move(raw));
+  if (std::any_of(names.begin(), names.end(), HoldsReplacement)) {
+    TableTrace trace;
+    Map again(path, br, trace);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (!HoldsReplacement(names[i])) continue;
+      std::int64_t end = (i + 1 < names.size() ? trace.NameOffsets[i + 1] : trace.NamesEnd) - 1;
+      std::string raw(static_cast<std::size_t>(end - trace.NameOffsets[i]), '\0');
+      stream.ReadAt(trace.NameOffsets[i], reinterpret_cast<std::uint8_t*>(raw.data()), raw.size());
+      if (raw != names[i]) map->IllFormedNames.emplace(i, std::move(raw));
+    }
   }
   return MapPtr(map.release(), MapDeleter{});
 }
