@@ -1,9 +1,13 @@
 // A map's layout as a picture: one row per kind of region against the file's offsets.
 // Regions differ in size by a factor of 10^5 and more, so the offset axis is piecewise: each
 // stretch between two region boundaries gets a width that grows with the logarithm of its
-// length, and offsets are linear within a stretch. A 724-byte header stays visible beside a
-// 64 MiB meta region, and every region keeps its place and order. Many tags are drawn as one
-// band of bins whose shade grows with the number of tags in each; a few are drawn one by one.
+// length (never narrower than a shorter stretch), and offsets are linear within a stretch; a
+// stretch drawn at more than one byte a pixel is marked with a break sign that says how many.
+// Everything past the end of the file is one stretch of fixed width, however many tags lie
+// there, and so is everything before its start. Up to 200 tags are drawn one by one, each at
+// least 12 pixels wide with its number, and listed in a table below the picture; more are one
+// band of bins shaded by the bytes they cover, with the 20 largest tags labelled. Tags outside
+// the meta region or over the structure are hatched; overlaps are bars that name both sides.
 // Self-contained: no script, no event attribute, no external reference; every shape has a
 // <title> that a browser shows on hover.
 #include <algorithm>
@@ -18,14 +22,18 @@ namespace cli {
 
 namespace {
 
-constexpr double kWidth = 1200;
+constexpr double kMinWidth = 1200;
 constexpr double kLeft = 120;  // the row labels
 constexpr double kRight = 20;
-constexpr double kTop = 64;  // the title and the scale note
+constexpr double kTop = 80;  // the title and the scale notes
 constexpr double kRowHeight = 28;
 constexpr double kBarHeight = 18;
 constexpr std::size_t kTagsDrawnOneByOne = 200;
 constexpr std::size_t kBins = 530;
+constexpr double kTagMinWidth = 12;    // a tag drawn one by one, with its number
+constexpr double kOutsideWidth = 110;  // all that lies past the end (or before the start)
+constexpr std::size_t kLabelledTags = 20;
+constexpr double kTableRow = 15;
 constexpr const char* kWarning = "#d62728";
 
 const char* const kRows[] = {"header", "index-header", "tag-table", "names",
@@ -63,19 +71,46 @@ std::string Number(double value) {
   return text;
 }
 
-// Offsets to x: piecewise linear over the stretches between boundaries.
+// Offsets to x: piecewise linear over the stretches between boundaries. The stretches within
+// the file get widths that grow with the logarithm of their length, each at least
+// `minStretch`; what lies before the file and past its end gets one stretch each of fixed width.
 class Scale {
  public:
-  explicit Scale(std::vector<std::int64_t> bounds) : bounds_(std::move(bounds)) {
-    std::sort(bounds_.begin(), bounds_.end());
-    bounds_.erase(std::unique(bounds_.begin(), bounds_.end()), bounds_.end());
-    double total = 0;
-    x_.push_back(0);
-    for (std::size_t i = 1; i < bounds_.size(); ++i) {
-      total += 1 + std::log2(1 + static_cast<double>(bounds_[i] - bounds_[i - 1]));
-      x_.push_back(total);
+  Scale(std::vector<std::int64_t> bounds, std::int64_t fileLength, std::int64_t lowest,
+        std::int64_t highest, double minStretch) {
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    std::vector<double> weights;
+    for (std::size_t i = 1; i < bounds.size(); ++i) {
+      weights.push_back(1 + std::log2(1 + static_cast<double>(bounds[i] - bounds[i - 1])));
     }
-    for (double& x : x_) x = kLeft + (kWidth - kLeft - kRight) * (total > 0 ? x / total : 0);
+    double total = 0;
+    for (double w : weights) total += w;
+    double span = kMinWidth - kLeft - kRight - (lowest < 0 ? kOutsideWidth : 0) -
+                  (highest > fileLength ? kOutsideWidth : 0);
+    double perWeight = total > 0 ? span / total : 0;
+    // Stretches too short to see are widened; the picture grows rather than squeezing others.
+    double x = kLeft;
+    if (lowest < 0) {
+      bounds_.push_back(lowest);
+      x_.push_back(x);
+      x += kOutsideWidth;
+      outside_.push_back({lowest, 0});
+    }
+    bounds_.push_back(bounds.front());
+    x_.push_back(x);
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+      x += std::max(minStretch, weights[i] * perWeight);
+      bounds_.push_back(bounds[i + 1]);
+      x_.push_back(x);
+    }
+    if (highest > fileLength) {
+      x += kOutsideWidth;
+      bounds_.push_back(highest);
+      x_.push_back(x);
+      outside_.push_back({fileLength, highest});
+    }
+    width_ = std::max(kMinWidth, x + kRight);
   }
 
   double X(std::int64_t offset) const {
@@ -100,31 +135,50 @@ class Scale {
   }
 
   const std::vector<std::int64_t>& Bounds() const { return bounds_; }
+  const std::vector<double>& Xs() const { return x_; }
+  double Width() const { return width_; }
+  double Right() const { return x_.back(); }
 
  private:
   std::vector<std::int64_t> bounds_;
   std::vector<double> x_;
+  std::vector<std::pair<std::int64_t, std::int64_t>> outside_;
+  double width_ = kMinWidth;
 };
 
 class Picture {
  public:
   Picture(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis)
-      : out_(out), layout_(layout), analysis_(analysis), scale_(Bounds()) {}
+      : out_(out),
+        layout_(layout),
+        analysis_(analysis),
+        oneByOne_(layout.Tags.size() <= kTagsDrawnOneByOne),
+        scale_(Bounds(), layout.FileLength, Lowest(), Highest(), oneByOne_ ? kTagMinWidth : 0) {}
 
   void Draw() {
-    double height = kTop + kRowHeight * std::size(kRows) + 40;
-    Line("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(kWidth) + "\" height=\"" +
-         Number(height) + "\" viewBox=\"0 0 " + Number(kWidth) + " " + Number(height) +
+    std::size_t tableRows = oneByOne_ ? analysis_.Regions.size() + 1 : 0;
+    double tableTop = RowY(std::size(kRows)) + 44;
+    double height = tableTop + kTableRow * static_cast<double>(tableRows) + 10;
+    std::string width = Number(scale_.Width());
+    Line("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" +
+         Number(height) + "\" viewBox=\"0 0 " + width + " " + Number(height) +
          "\" font-family=\"sans-serif\" font-size=\"12\">");
+    Line(
+        "<defs><pattern id=\"hatch\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
+        "patternTransform=\"rotate(45)\"><line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" "
+        "stroke=\"#000\" stroke-width=\"2\" stroke-opacity=\"0.45\"/></pattern></defs>");
     std::string path = WellFormedText(layout_.Contents.FilePath);
     Line("<title>" + Xml(path) + ": layout</title>");
     Line("<rect width=\"100%\" height=\"100%\" fill=\"white\"/>");
     Line("<text x=\"10\" y=\"20\" font-size=\"15\" font-weight=\"bold\">" + Xml(path) + " — " +
          std::to_string(layout_.FileLength) + " bytes</text>");
     Line(
-        "<text x=\"10\" y=\"40\" fill=\"#555\">Offsets on a piecewise scale: each stretch between "
-        "region boundaries is as wide as the logarithm of its length, linear within. Red: "
-        "overlaps and bytes outside the file.</text>");
+        "<text x=\"10\" y=\"38\" fill=\"#555\">Offsets on a piecewise scale: each stretch between "
+        "region boundaries is as wide as the logarithm of its length, linear within (\u2248: more "
+        "than a byte a pixel).</text>");
+    Line(
+        "<text x=\"10\" y=\"54\" fill=\"#555\">Red: overlaps and bytes outside the file; hatched: "
+        "tags outside the meta region or over the structure.</text>");
     for (std::size_t row = 0; row < std::size(kRows); ++row) {
       Line("<text x=\"10\" y=\"" + Number(RowY(row) + kBarHeight - 4) + "\">" + kRows[row] +
            "</text>");
@@ -138,28 +192,105 @@ class Picture {
           "gap: " + HexText(gap.Start) + ", " + std::to_string(gap.Length) + " bytes");
     }
     for (const Overlap& overlap : analysis_.Overlaps) {
-      Box(7, overlap.Start, overlap.Start + overlap.Length, kWarning,
-          RegionName(overlap.First) + " and " + RegionName(overlap.Second) + " share " +
-              std::to_string(overlap.Length) + " bytes from " + HexText(overlap.Start));
+      std::string title = RegionName(overlap.First) + " and " + RegionName(overlap.Second) +
+                          " share " + std::to_string(overlap.Length) + " bytes from " +
+                          HexText(overlap.Start);
+      Box(7, overlap.Start, overlap.Start + overlap.Length, kWarning, title);
+      Label(7, overlap.Start, overlap.Start + overlap.Length,
+            Side(overlap.First) + "\u00d7" + Side(overlap.Second), title);
     }
+    if (oneByOne_) Table(tableTop);
     Line("</svg>");
   }
 
  private:
+  // The boundaries within the file: the structure's, and with few tags each tag's, so that
+  // each gets a stretch of its own.
   std::vector<std::int64_t> Bounds() const {
     std::vector<std::int64_t> bounds{0, layout_.FileLength};
-    for (const Region& region : layout_.Structure) {
-      bounds.push_back(region.Start);
-      bounds.push_back(region.End());
-    }
-    for (const Region& tag : layout_.Tags) {
-      // Only what lies outside the structure widens the axis; tags within stretches do not.
-      if (tag.Start < 0 || tag.End() > layout_.FileLength) {
-        bounds.push_back(tag.Start);
-        bounds.push_back(tag.End());
-      }
+    auto add = [&](const Region& region) {
+      if (region.Length <= 0) return;
+      bounds.push_back(std::clamp<std::int64_t>(region.Start, 0, layout_.FileLength));
+      bounds.push_back(std::clamp<std::int64_t>(region.End(), 0, layout_.FileLength));
+    };
+    for (const Region& region : layout_.Structure) add(region);
+    if (oneByOne_) {
+      for (const Region& tag : layout_.Tags) add(tag);
     }
     return bounds;
+  }
+
+  std::int64_t Lowest() const {
+    std::int64_t lowest = 0;
+    for (const Region& region : analysis_.Regions) {
+      if (region.Length > 0) lowest = std::min(lowest, region.Start);
+    }
+    return lowest;
+  }
+
+  std::int64_t Highest() const {
+    std::int64_t highest = layout_.FileLength;
+    for (const Region& region : analysis_.Regions) highest = std::max(highest, region.End());
+    return highest;
+  }
+
+  static std::string Side(const Region& region) {
+    return region.Kind == RegionKind::Tag ? std::to_string(region.Number) : KindName(region.Kind);
+  }
+
+  // A short text over a shape: across it when it fits, else upright in it, small.
+  void Label(std::size_t row, std::int64_t start, std::int64_t end, const std::string& text,
+             const std::string& title) {
+    double x = scale_.X(start);
+    double width = scale_.X(end) - x;
+    double middle = x + width / 2;
+    double chars = static_cast<double>(text.size());
+    if (width >= 6.0 * chars + 2) {
+      Line("<text x=\"" + Number(middle) + "\" y=\"" + Number(RowY(row) + kBarHeight - 5) +
+           "\" font-size=\"10\" text-anchor=\"middle\" fill=\"white\">" + Xml(text) + "<title>" +
+           Xml(title) + "</title></text>");
+    } else if (width >= 9 && chars * 5 <= kBarHeight) {
+      double y = RowY(row) + kBarHeight / 2;
+      Line("<text x=\"" + Number(middle + 3) + "\" y=\"" + Number(y) +
+           "\" font-size=\"8\" text-anchor=\"middle\" fill=\"white\" transform=\"rotate(-90 " +
+           Number(middle + 3) + " " + Number(y) + ")\">" + Xml(text) + "<title>" + Xml(title) +
+           "</title></text>");
+    }
+  }
+
+  bool Hatched(const Region& tag) const {
+    const Region& meta = layout_.MetaRegion();
+    if (tag.Start < meta.Start || tag.End() > meta.End()) return true;
+    for (std::size_t k = 0; k < MapLayout::kReadRegions; ++k) {
+      const Region& s = layout_.Structure[k];
+      if (s.Length > 0 && tag.Start < s.End() && s.Start < tag.End()) return true;
+    }
+    return false;
+  }
+
+  // Below the picture: each region's offset, length, end and name.
+  void Table(double top) {
+    const double columns[] = {10, 110, 230, 330, 450};
+    const char* heads[] = {"Region", "Start", "Length", "End", "Name"};
+    for (std::size_t c = 0; c < 5; ++c) {
+      Line("<text x=\"" + Number(columns[c]) + "\" y=\"" + Number(top) +
+           "\" font-weight=\"bold\">" + heads[c] + "</text>");
+    }
+    double y = top;
+    for (const Region& region : analysis_.Regions) {
+      y += kTableRow;
+      std::string name;
+      if (region.Kind == RegionKind::Tag) {
+        const std::string& n = layout_.Contents.Objects.Name[region.Number];
+        name = n.empty() ? "(no name)" : n;
+      }
+      const std::string cells[] = {RegionName(region), HexText(region.Start),
+                                   std::to_string(region.Length), HexText(region.End()), name};
+      for (std::size_t c = 0; c < 5; ++c) {
+        Line("<text x=\"" + Number(columns[c]) + "\" y=\"" + Number(y) + "\" font-size=\"11\">" +
+             Xml(cells[c]) + "</text>");
+      }
+    }
   }
 
   void Line(const std::string& text) {
@@ -170,13 +301,14 @@ class Picture {
   static double RowY(std::size_t row) { return kTop + kRowHeight * static_cast<double>(row); }
 
   void Box(std::size_t row, std::int64_t start, std::int64_t end, const char* fill,
-           const std::string& title, double opacity = 1) {
+           const std::string& title, double opacity = 1, bool edge = false) {
     double x = scale_.X(start);
     double width = std::max(1.0, scale_.X(end) - x);
     std::string shape = "<rect x=\"" + Number(x) + "\" y=\"" + Number(RowY(row)) + "\" width=\"" +
                         Number(width) + "\" height=\"" + Number(kBarHeight) + "\" fill=\"" + fill +
                         "\"";
     if (opacity < 1) shape += " fill-opacity=\"" + Number(opacity) + "\"";
+    if (edge) shape += " stroke=\"white\" stroke-width=\"1\"";
     Line(shape + "><title>" + Xml(title) + "</title></rect>");
   }
 
@@ -225,16 +357,23 @@ class Picture {
 
   void Tags() {
     const std::vector<Region>& tags = layout_.Tags;
-    if (tags.size() <= kTagsDrawnOneByOne) {
-      for (const Region& tag : tags) {
-        Box(5, tag.Start, tag.End(), Outside(tag) ? kWarning : kColours[5], TagTitle(tag), 0.85);
+    if (oneByOne_) {
+      // In offset order, neighbours in alternating shades with an edge between them.
+      std::size_t k = 0;
+      for (const Region& tag : analysis_.Regions) {
+        if (tag.Kind != RegionKind::Tag) continue;
+        const char* fill = Outside(tag) ? kWarning : (k++ % 2 == 0 ? kColours[5] : "#0b7d8a");
+        std::string title = TagTitle(tag);
+        Box(5, tag.Start, tag.End(), fill, title, 1, true);
+        if (Hatched(tag)) Box(5, tag.Start, tag.End(), "url(#hatch)", title + ", hatched");
+        Label(5, tag.Start, tag.End(), std::to_string(tag.Number), title);
       }
       return;
     }
     // Bins of equal width on the picture; each counts the tags that touch it, those outside
     // the file, and whether tags' data overlaps in it.
     double left = kLeft;
-    double width = (kWidth - kLeft - kRight) / static_cast<double>(kBins);
+    double width = (scale_.Right() - kLeft) / static_cast<double>(kBins);
     std::vector<std::int64_t> starts(kBins + 1);
     for (std::size_t b = 0; b <= kBins; ++b)
       starts[b] = scale_.Offset(left + width * static_cast<double>(b));
@@ -243,6 +382,7 @@ class Picture {
       return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(at - 1, 0, kBins - 1));
     };
     std::vector<std::int64_t> count(kBins + 1), outside(kBins + 1), overlapping(kBins + 1);
+    std::vector<double> bytes(kBins, 0);
     auto mark = [&](std::vector<std::int64_t>& into, std::int64_t start, std::int64_t end) {
       into[bin(start)] += 1;
       into[bin(std::max(start, end - 1)) + 1] -= 1;
@@ -250,6 +390,7 @@ class Picture {
     for (const Region& tag : tags) {
       mark(count, tag.Start, tag.End());
       if (Outside(tag)) mark(outside, tag.Start, tag.End());
+      bytes[bin(tag.Start)] += static_cast<double>(tag.Length);
     }
     for (const Overlap& overlap : analysis_.Overlaps) {
       if (overlap.First.Kind == RegionKind::Tag)
@@ -262,12 +403,14 @@ class Picture {
       inBin[b] = running;
       most = std::max(most, running);
     }
+    double mostBytes = 1;
+    for (double b : bytes) mostBytes = std::max(mostBytes, b);
     for (std::size_t b = 0; b < kBins; ++b) {
       runningOutside += outside[b];
       runningOverlap += overlapping[b];
       if (inBin[b] == 0) continue;
-      double shade = 0.15 + 0.85 * std::log1p(static_cast<double>(inBin[b])) /
-                                std::log1p(static_cast<double>(most));
+      // Shaded by the bytes of the tags that start in the bin.
+      double shade = 0.15 + 0.85 * std::log1p(bytes[b]) / std::log1p(mostBytes);
       bool warn = runningOutside > 0 || runningOverlap > 0;
       std::string title =
           std::to_string(inBin[b]) + " tags in " + HexText(starts[b]) + " to " +
@@ -279,11 +422,59 @@ class Picture {
            (warn ? kWarning : kColours[5]) + "\" fill-opacity=\"" + Number(shade) + "\"><title>" +
            Xml(title) + "</title></rect>");
     }
+    // The largest tags by name: a tick and the tag's number above the band.
+    std::vector<const Region*> largest;
+    for (const Region& tag : tags) largest.push_back(&tag);
+    std::size_t labelled = std::min(kLabelledTags, largest.size());
+    std::partial_sort(largest.begin(), largest.begin() + static_cast<std::ptrdiff_t>(labelled),
+                      largest.end(), [](const Region* a, const Region* b) {
+                        return a->Length != b->Length ? a->Length > b->Length
+                                                      : a->Number < b->Number;
+                      });
+    std::vector<double> taken;  // where labels stand already: one does not cover another
+    for (std::size_t i = 0; i < labelled; ++i) {
+      const Region& tag = *largest[i];
+      double x = (scale_.X(tag.Start) + scale_.X(tag.End())) / 2;
+      // A number that would cover another's is left to the tick's title.
+      auto near = [&](double other) { return std::abs(other - x) < 24; };
+      bool room = std::none_of(taken.begin(), taken.end(), near);
+      if (room) taken.push_back(x);
+      std::string number = room ? "<text x=\"" + Number(x) + "\" y=\"" + Number(RowY(5) - 4) +
+                                      "\" font-size=\"9\" text-anchor=\"middle\">" +
+                                      std::to_string(tag.Number) + "</text>"
+                                : std::string();
+      Line("<g><title>" + Xml(TagTitle(tag)) + ", one of the " + std::to_string(labelled) +
+           " largest</title><line x1=\"" + Number(x) + "\" y1=\"" + Number(RowY(5) - 3) +
+           "\" x2=\"" + Number(x) + "\" y2=\"" + Number(RowY(5) + kBarHeight) +
+           "\" stroke=\"#333\"/>" + number + "</g>");
+    }
   }
 
   // Offsets at the stretch boundaries, those too close to the one before left out.
   void Axis() {
     double y = RowY(std::size(kRows)) + 4;
+    const std::vector<std::int64_t>& bounds = scale_.Bounds();
+    const std::vector<double>& xs = scale_.Xs();
+    for (std::size_t i = 1; i < bounds.size(); ++i) {
+      double width = xs[i] - xs[i - 1];
+      auto length = static_cast<double>(bounds[i] - bounds[i - 1]);
+      double middle = (xs[i] + xs[i - 1]) / 2;
+      if (bounds[i - 1] >= layout_.FileLength || bounds[i] <= 0) {
+        std::string what = std::to_string(bounds[i] - bounds[i - 1]) +
+                           (bounds[i] <= 0 ? " bytes before the start" : " bytes past the end");
+        Line("<text x=\"" + Number(middle) + "\" y=\"" + Number(kTop - 8) +
+             "\" font-size=\"10\" text-anchor=\"middle\" fill=\"" + kWarning + "\">" + what +
+             "<title>" + what + "</title></text>");
+        continue;
+      }
+      if (width < 14 || length / width < 2) continue;
+      std::string squeeze = std::to_string(static_cast<long long>(length / width)) +
+                            " bytes per pixel from " + HexText(bounds[i - 1]) + " to " +
+                            HexText(bounds[i]);
+      Line("<text x=\"" + Number(middle) + "\" y=\"" + Number(y + 2) +
+           "\" font-size=\"11\" text-anchor=\"middle\" fill=\"#888\">\u2248<title>" + squeeze +
+           "</title></text>");
+    }
     double lastX = -1000;
     for (std::int64_t offset : scale_.Bounds()) {
       double x = scale_.X(offset);
@@ -302,6 +493,7 @@ class Picture {
   Output& out_;
   const MapLayout& layout_;
   const LayoutAnalysis& analysis_;
+  bool oneByOne_;  // few enough tags to draw each, with its number, and list them
   Scale scale_;
 };
 

@@ -79,3 +79,60 @@ def test_the_readme_picture_is_the_tools_own(tmp_path):
         f"remake it: cd $(mktemp -d) && {MAKE_MAP} sample.map && "
         f"{TOOL} layout sample.map --format svg > {picture}"
     )
+
+
+def rects_titled(root, prefix):
+    return [r for r in root.iter(SVG + "rect") if (r.findtext(SVG + "title") or "").startswith(prefix)]
+
+
+def test_up_to_200_tags_each_get_a_stretch_a_number_and_a_table_row(tmp_path):
+    path = make_map(tmp_path / "two-hundred.map", tags=200)
+    root = ET.fromstring(svg_of(path))
+    assert_self_contained(root)
+    for number in range(200):
+        shapes = rects_titled(root, f"tag {number} ")
+        assert shapes, number
+        assert float(shapes[0].get("width")) >= 12 - 0.05, number
+    labels = {t.text for t in root.iter(SVG + "text")}
+    assert {str(n) for n in range(200)} <= labels
+    assert "Region" in labels and "Length" in labels  # the table's head
+    # Neighbours told apart: two shades in turn, with an edge.
+    fills = [r.get("fill") for r in root.iter(SVG + "rect") if (r.findtext(SVG + "title") or "").startswith("tag ")]
+    assert len(set(fills)) >= 2
+    assert all(r.get("stroke") == "white" for r in rects_titled(root, "tag "))
+
+
+def test_what_lies_past_the_end_is_one_stretch_however_many_tags(tmp_path):
+    path = make_map(tmp_path / "many.map", tags=100_000)
+    data = path.read_bytes()
+    index = int.from_bytes(data[0x10:0x14], "little")
+    meta_start = int.from_bytes(data[0x14:0x18], "little")
+    cut = tmp_path / "cut.map"
+    cut.write_bytes(data[: index + meta_start])  # every tag's data past the end
+    svg = svg_of(cut)
+    assert len(svg) < 1_000_000
+    root = ET.fromstring(svg)
+    past = [t.text for t in root.iter(SVG + "text") if t.text and t.text.endswith("bytes past the end")]
+    assert len(past) == 1
+    assert len(list(root.iter(SVG + "line"))) < 200
+    assert len(list(root.iter(SVG + "rect"))) < 1000
+    largest = [t for t in root.iter(SVG + "title") if (t.text or "").endswith("largest")]
+    assert len(largest) == 20
+
+
+def test_overlaps_name_both_sides_and_tags_over_the_structure_are_hatched(sample_map, tmp_path):
+    data = bytearray(sample_map.read_bytes())
+    index = int.from_bytes(data[0x10:0x14], "little")
+    magic = int.from_bytes(data[index : index + 4], "little", signed=True) - (index + 32)
+    tags = int.from_bytes(data[index + 8 : index + 12], "little", signed=True) - magic
+    secondary = int.from_bytes(data[tags + 8 : tags + 12], "little", signed=True) - (
+        index + int.from_bytes(data[0x14:0x18], "little"))
+    # Tag 1's data over the tag table; tag 2's over tag 0's.
+    data[tags + 16 + 8 : tags + 16 + 12] = (tags + secondary).to_bytes(4, "little", signed=True)
+    data[tags + 32 + 8 : tags + 32 + 12] = data[tags + 8 : tags + 12]
+    path = tmp_path / "over.map"
+    path.write_bytes(bytes(data))
+    root = ET.fromstring(svg_of(path))
+    assert rects_titled(root, "tag 1 ") and any(r.get("fill") == "url(#hatch)" for r in rects_titled(root, "tag 1 "))
+    overlap_labels = [t.text for t in root.iter(SVG + "text") if t.text and "\u00d7" in t.text]
+    assert "1\u00d70" in overlap_labels  # tag 1, over the table, reaches over tag 0 too
