@@ -155,9 +155,14 @@ OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t f
       Handle held = OpenEntry(current, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
       if (!held.Valid()) Fail(walked, "cannot open the folder", LastError());
       DWORD attributes = Attributes(held);
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        Fail(walked, "is a symbolic link; not followed", {});
-      }
+      // Asked of the path too, now that the entry is held and cannot be swapped: Wine opens
+      // a Unix symbolic link as its target even with FILE_FLAG_OPEN_REPARSE_POINT, and only
+      // the path's attributes tell it is one.
+      DWORD atPath = ::GetFileAttributesW(current.c_str());
+      bool link =
+          (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) ||
+          (atPath != INVALID_FILE_ATTRIBUTES && (atPath & FILE_ATTRIBUTE_REPARSE_POINT));
+      if (link) Fail(walked, "is a symbolic link; not followed", {});
       if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         Fail(walked, "is not a folder", {});
       }

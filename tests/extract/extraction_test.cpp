@@ -210,16 +210,19 @@ TEST_F(ExtractionTest, AReplacedFileKeepsItsPermissionBits) {
 }
 #endif
 
-#ifndef _WIN32
+// On Windows (and under Wine, where a link made here is a Unix symbolic link) where the
+// system lets the test make one.
 TEST_F(ExtractionTest, ALinkBelowTheFolderIsNeverFollowed) {
   fs::create_directories(out_);
   fs::create_directories(dir_.File("elsewhere"));
-  fs::create_directory_symlink(dir_.File("elsewhere"), out_ + "/levels");
+  if (!testing::MakeFolderLink(out_ + "/levels", dir_.File("elsewhere"))) {
+    GTEST_SKIP() << "no symbolic link can be made here";
+  }
   Outcomes outcomes = Extract(false);
+  ASSERT_FALSE(outcomes.Failed.empty());
   EXPECT_THAT(outcomes.Failed[0], HasSubstr("levels: is a symbolic link; not followed"));
   EXPECT_TRUE(fs::is_empty(dir_.File("elsewhere")));
 }
-#endif
 
 }  // namespace
 }  // namespace Quorvel

@@ -100,6 +100,19 @@ int OpenFileCount() {
 std::string NullDevice() { return "NUL"; }
 bool MakeFifo(const std::string&) { return false; }
 
+bool MakeFolderLink(const std::string& link, const std::string& target) {
+  // Without the privilege, only where developer mode allows it.
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  std::wstring wide = fs::u8path(link).make_preferred().wstring();
+  if (!::CreateSymbolicLinkW(wide.c_str(), fs::u8path(target).make_preferred().c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY | kUnprivileged)) {
+    return false;
+  }
+  // Wine says yes and makes nothing.
+  DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 #else
 
 bool UnwritableFile::CanOpenForWriting() const {
@@ -129,6 +142,10 @@ int OpenFileCount() {
 std::string NullDevice() { return "/dev/null"; }
 
 bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+bool MakeFolderLink(const std::string& link, const std::string& target) {
+  return ::symlink(target.c_str(), link.c_str()) == 0;
+}
 
 #endif
 

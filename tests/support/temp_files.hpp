@@ -70,6 +70,10 @@ int OpenFileCount();
 // The device that reads as empty: /dev/null, or NUL on Windows.
 std::string NullDevice();
 
+// Makes a symbolic link at `link` to the folder `target`; false where the system does not let
+// this process (Windows without the privilege; under Wine it is a Unix symbolic link).
+bool MakeFolderLink(const std::string& link, const std::string& target);
+
 // Makes a FIFO at `path`; false where the system has none (Windows).
 bool MakeFifo(const std::string& path);
 
