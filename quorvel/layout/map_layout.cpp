@@ -123,16 +123,17 @@ MapLayout ReadLayout(Stream& stream, const std::string& path) {
   // secondary magic, then always starts where the meta region does.
   std::int64_t metaStart = internal::WrappingAdd(map.Header.IndexOffset, map.Header.MetaStart);
   layout.Structure = {
-      {RegionKind::Header, 0, kHeaderBytes},
-      {RegionKind::IndexHeader, map.Header.IndexOffset, kIndexHeaderBytes},
-      {RegionKind::TagTable, tableStart, tableEnd - tableStart},
-      {RegionKind::Names, map.Header.FileTableOffset, namesEnd - map.Header.FileTableOffset},
-      {RegionKind::Meta, metaStart, std::max<std::int64_t>(map.Header.MetaSize, 0)},
+      {RegionKind::Header, 0, 0, kHeaderBytes},
+      {RegionKind::IndexHeader, 0, map.Header.IndexOffset, kIndexHeaderBytes},
+      {RegionKind::TagTable, 0, tableStart, tableEnd - tableStart},
+      {RegionKind::Names, 0, map.Header.FileTableOffset, namesEnd - map.Header.FileTableOffset},
+      {RegionKind::Meta, 0, metaStart, std::max<std::int64_t>(map.Header.MetaSize, 0)},
   };
   for (std::size_t i = 0; i < count; ++i) {
     std::int32_t size = map.Objects.Size[i];
     if (size <= 0) continue;
-    layout.Tags.push_back({RegionKind::Tag, FileOffsetOf(map, i), size, i});
+    layout.Tags.push_back(
+        {RegionKind::Tag, static_cast<std::uint32_t>(i), FileOffsetOf(map, i), size});
   }
   return layout;
 }

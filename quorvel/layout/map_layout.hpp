@@ -12,16 +12,17 @@
 namespace Quorvel {
 
 // The kinds of region, in the order they sort in at the same offset.
-enum class RegionKind { Header, IndexHeader, TagTable, Names, Meta, Tag };
+enum class RegionKind : std::uint8_t { Header, IndexHeader, TagTable, Names, Meta, Tag };
 const char* KindName(RegionKind kind);
 
 // Bytes [Start, Start + Length) of the file; Start may be negative and the end past the file,
 // for a map that says so.
+// 24 bytes: a map of a million tags holds two million of them while it is checked.
 struct Region {
   RegionKind Kind;
+  std::uint32_t Number;  // the tag's, for a Tag region (a tag count is a 32-bit value); else 0
   std::int64_t Start;
   std::int64_t Length;
-  std::size_t Number = 0;  // the tag's, for a Tag region
 
   std::int64_t End() const { return Start + Length; }
 };
