@@ -457,8 +457,11 @@ py::object Layout(const py::object& source, const py::object& name) {
     };
     overlaps.append(types.Overlap(o.Start, o.Length, side(o.First), side(o.Second)));
   }
+  py::object omitted = analysis.OmittedTagOverlaps > 0
+                           ? py::object(py::int_(analysis.OmittedTagOverlaps))
+                           : py::object(py::none());
   return types.Layout(JsonPath(layout.Contents.FilePath), layout.FileLength, regions, gaps,
-                      overlaps);
+                      overlaps, omitted);
 }
 
 // The filter the tool's --class, --name and --id make: class codes padded as the tool pads

@@ -77,7 +77,12 @@ void WriteLayoutJson(Output& out, const std::string& path, const MapLayout& layo
     WriteSide(out, overlap.Second);
     out.Put('}');
   }
-  out.Write("]}\n");
+  out.Put(']');
+  if (analysis.OmittedTagOverlaps > 0) {
+    out.Write(",\"OverlapsOmitted\":");
+    out.WriteDecimal(static_cast<std::int64_t>(analysis.OmittedTagOverlaps));
+  }
+  out.Write("}\n");
 }
 
 namespace {
@@ -122,6 +127,11 @@ void WriteLayoutText(Output& out, const std::string& path, const MapLayout& layo
   for (const Overlap& overlap : analysis.Overlaps) {
     WriteRow(out, "overlap", overlap.Start, overlap.Length,
              RegionName(overlap.First) + " and " + RegionName(overlap.Second));
+  }
+  if (analysis.OmittedTagOverlaps > 0) {
+    out.Write("  ");
+    out.WriteDecimal(static_cast<std::int64_t>(analysis.OmittedTagOverlaps));
+    out.Write(" more overlapping pairs of tags are not listed\n");
   }
 }
 

@@ -80,8 +80,12 @@ Side = _collections.namedtuple("Side", ["Kind", "Number"])
 Side.__doc__ = """One region of an overlap: its Kind, and the tag's Number (None for the structure)."""
 Overlap = _collections.namedtuple("Overlap", ["Start", "Length", "First", "Second"])
 Overlap.__doc__ = """Bytes two regions share; First and Second are their Sides."""
-Layout = _collections.namedtuple("Layout", ["FilePath", "FileLength", "Regions", "Gaps", "Overlaps"])
-Layout.__doc__ = "What `quorvel layout` shows of a map: its regions in order, the gaps, the overlaps."
+Layout = _collections.namedtuple(
+    "Layout", ["FilePath", "FileLength", "Regions", "Gaps", "Overlaps", "OverlapsOmitted"], defaults=[None]
+)
+Layout.__doc__ = """What `quorvel layout` shows of a map: its regions in order, the gaps, the overlaps
+(every pair of tags' data that share bytes, the first 100; OverlapsOmitted counts the rest, None
+when there are none)."""
 Extracted = _collections.namedtuple("Extracted", ["Number", "Class", "Name", "Path", "Size"])
 Extracted.__doc__ = """A file written by extract(): a line of `quorvel extract --format json`;
 Path is under the folder, with "/" between its parts."""

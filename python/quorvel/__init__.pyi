@@ -246,6 +246,7 @@ class Layout(NamedTuple):
     Regions: list[Region]
     Gaps: list[Gap]
     Overlaps: list[Overlap]
+    OverlapsOmitted: int | None = None
 
 class Extracted(NamedTuple):
     Number: int

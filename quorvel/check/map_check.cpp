@@ -191,44 +191,21 @@ class Checker {
            " bytes from " + HexText(start);
   }
 
-  // Every pair of tags whose data share bytes, at the first shared byte: a sweep over the
-  // tags by start, with the tags still open (their end past the current start) in a heap by
-  // end. Each tag pairs with every open tag; the pairs past the cap are only counted.
+  // Every pair of tags whose data share bytes, at the first shared byte; the pairs past the
+  // cap are only counted.
   void DataOverlaps() {
-    std::vector<const Region*> tags;
-    for (const Region& region : analysis_.Regions) {
-      if (region.Kind == RegionKind::Tag) tags.push_back(&region);
-    }
-    auto laterEnd = [](const Region* a, const Region* b) { return a->End() > b->End(); };
-    std::vector<const Region*> open;  // a min-heap by end
-    for (const Region* tag : tags) {
-      while (!open.empty() && open.front()->End() <= tag->Start) {
-        std::pop_heap(open.begin(), open.end(), laterEnd);
-        open.pop_back();
-      }
-      if (!open.empty()) {
-        Count& count = CountOf("data-overlap");
-        std::size_t room =
-            options_.MaxPerCheck == 0
-                ? open.size()
-                : options_.MaxPerCheck - std::min(options_.MaxPerCheck, count.All - count.Omitted);
-        // The earlier tags of the pairs listed, in region order.
-        std::vector<const Region*> shown(std::min(room, open.size()));
-        std::partial_sort_copy(
-            open.begin(), open.end(), shown.begin(), shown.end(),
-            [](const Region* a, const Region* b) { return RegionOrder(*a, *b); });
-        for (const Region* earlier : shown) {
-          std::int64_t length = std::min(earlier->End(), tag->End()) - tag->Start;
-          Add("data-overlap", Severity::Warning, tag->Start,
-              [&] { return SharedText(*earlier, *tag, tag->Start, length); },
-              {earlier->Number, tag->Number});
-        }
-        if (open.size() > shown.size()) {
-          Listed("data-overlap", Severity::Warning, tag->Start, open.size() - shown.size());
-        }
-      }
-      open.push_back(tag);
-      std::push_heap(open.begin(), open.end(), laterEnd);
+    TagPairs pairs = ForEachTagPair(
+        analysis_.Regions, options_.MaxPerCheck, [&](const Region& earlier, const Region& later) {
+          std::int64_t length = std::min(earlier.End(), later.End()) - later.Start;
+          Add("data-overlap", Severity::Warning, later.Start,
+              [&] { return SharedText(earlier, later, later.Start, length); },
+              {earlier.Number, later.Number});
+        });
+    Count& count = CountOf("data-overlap");
+    std::uint64_t listed = count.All;
+    if (pairs.Count > listed) {
+      Listed("data-overlap", Severity::Warning, pairs.FirstOmitted,
+             static_cast<std::size_t>(pairs.Count - listed));
     }
   }
 

@@ -28,7 +28,43 @@ std::string RegionName(const Region& region) {
   return KindName(region.Kind);
 }
 
-LayoutAnalysis Analyse(const MapLayout& layout) {
+TagPairs ForEachTagPair(const std::vector<Region>& regions, std::size_t limit,
+                        const std::function<void(const Region&, const Region&)>& pair) {
+  TagPairs found;
+  auto laterEnd = [](const Region* a, const Region* b) { return a->End() > b->End(); };
+  std::vector<const Region*> open;  // a min-heap by end
+  std::vector<const Region*> shown;
+  bool omitted = false;
+  for (const Region& tag : regions) {
+    if (tag.Kind != RegionKind::Tag) continue;
+    while (!open.empty() && open.front()->End() <= tag.Start) {
+      std::pop_heap(open.begin(), open.end(), laterEnd);
+      open.pop_back();
+    }
+    if (!open.empty()) {
+      std::uint64_t before = found.Count;  // pairs handed on or counted before this tag
+      std::uint64_t left = limit == 0 ? open.size() : (before < limit ? limit - before : 0);
+      auto room = static_cast<std::size_t>(std::min<std::uint64_t>(open.size(), left));
+      if (room > 0) {
+        shown.resize(room);
+        std::partial_sort_copy(
+            open.begin(), open.end(), shown.begin(), shown.end(),
+            [](const Region* a, const Region* b) { return RegionOrder(*a, *b); });
+        for (const Region* earlier : shown) pair(*earlier, tag);
+      }
+      if (room < open.size() && !omitted) {
+        found.FirstOmitted = tag.Start;
+        omitted = true;
+      }
+      found.Count += open.size();
+    }
+    open.push_back(&tag);
+    std::push_heap(open.begin(), open.end(), laterEnd);
+  }
+  return found;
+}
+
+LayoutAnalysis Analyse(const MapLayout& layout, std::size_t listedTagPairs) {
   LayoutAnalysis analysis;
   analysis.Regions = layout.Structure;
   analysis.Regions.insert(analysis.Regions.end(), layout.Tags.begin(), layout.Tags.end());
@@ -50,12 +86,12 @@ LayoutAnalysis Analyse(const MapLayout& layout) {
       AddOverlap(analysis.Overlaps, layout.Structure[i], layout.Structure[j]);
     }
   }
-  const Region* reach = nullptr;
-  for (const Region& region : analysis.Regions) {
-    if (region.Kind != RegionKind::Tag) continue;
-    if (reach != nullptr && region.Start < reach->End())
-      AddOverlap(analysis.Overlaps, *reach, region);
-    if (reach == nullptr || region.End() > reach->End()) reach = &region;
+  TagPairs pairs = ForEachTagPair(analysis.Regions, listedTagPairs,
+                                  [&](const Region& earlier, const Region& later) {
+                                    AddOverlap(analysis.Overlaps, earlier, later);
+                                  });
+  if (listedTagPairs > 0 && pairs.Count > listedTagPairs) {
+    analysis.OmittedTagOverlaps = pairs.Count - listedTagPairs;
   }
   std::sort(analysis.Overlaps.begin(), analysis.Overlaps.end(),
             [](const Overlap& a, const Overlap& b) {

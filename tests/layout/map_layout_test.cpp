@@ -107,6 +107,27 @@ TEST(MapLayoutTest, TextsThatAreNotAsciiAreCheckedAtTheirOwnBytes) {
   EXPECT_EQ(layout.BadTexts[0].Offset, static_cast<std::int64_t>(name2));
 }
 
+TEST(MapLayoutTest, EveryPairOfTagsSharingBytesIsAnOverlap) {
+  // Tag 0 covers 1 and 2, which share bytes too: three pairs.
+  testing::MapBuilder builder;
+  for (int i = 0; i < 3; ++i) builder.AddTag({"bitm", i, 100, "t" + std::to_string(i)});
+  BuiltMap map = builder.Build();
+  for (std::int32_t i = 0; i < 3; ++i) {
+    testing::PutInt32(map.FileBytes, static_cast<std::size_t>(map.TagsOffset + 16 * i + 8),
+                      map.TagOffsets[0] + (i == 0 ? 0 : 10 * i));
+  }
+  MapLayout layout = LayoutOf(map);
+  std::vector<std::string> pairs;
+  for (const Overlap& o : Analyse(layout).Overlaps) {
+    pairs.push_back(RegionName(o.First) + "/" + RegionName(o.Second) + " " +
+                    std::to_string(o.Length));
+  }
+  EXPECT_THAT(pairs, ::testing::ElementsAre("tag 0/tag 1 90", "tag 0/tag 2 80", "tag 1/tag 2 90"));
+  LayoutAnalysis capped = Analyse(layout, 1);
+  EXPECT_EQ(capped.Overlaps.size(), 1u);
+  EXPECT_EQ(capped.OmittedTagOverlaps, 2u);
+}
+
 TEST(MapLayoutTest, AMapThatCannotBeReadThrowsAsMapDoes) {
   MemoryStream cut(testing::Bytes(723, 0), "cut.map");
   EXPECT_THROW(ReadLayout(cut, "cut.map"), EndOfStreamError);

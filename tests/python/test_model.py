@@ -48,7 +48,7 @@ def test_check_and_layout_are_the_tools(request, which):
 
     _, [shown], _ = json_lines("layout", path, "--format", "json")
     layout = quorvel.layout(path)
-    as_dict = layout._asdict()
+    as_dict = {k: v for k, v in layout._asdict().items() if v is not None or k != "OverlapsOmitted"}
     as_dict["Regions"] = [
         {k: v for k, v in r._asdict().items() if r.Kind == "tag" or k not in ("Number", "Name")}
         for r in layout.Regions
