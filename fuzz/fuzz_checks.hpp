@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "fuzz/heap_meter.hpp"
@@ -43,6 +44,25 @@ inline bool IsWellFormedUtf8(const std::string& text) {
 }
 
 // What every tag table that was read must satisfy.
+// One component of an extraction path must stay inside its folder and be a name on every
+// platform: not empty, "." or "..", no byte a file name may not hold, at most 255 bytes, no
+// trailing dot or space, well-formed UTF-8.
+inline void CheckPathComponent(const std::string& component) {
+  if (component.empty() || component == "." || component == "..") {
+    Fail("an extraction path component climbs or is empty");
+  }
+  if (component.size() > 255) Fail("an extraction path component is too long");
+  for (char c : component) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || std::strchr("<>:\"|?*/\\", c) != nullptr) {
+      Fail("an extraction path component holds a byte no file name may");
+    }
+  }
+  char last = component.back();
+  if (last == '.' || last == ' ') Fail("an extraction path ends in a dot or space");
+  if (!IsWellFormedUtf8(component)) Fail("a path is not UTF-8");
+}
+
 inline void CheckTagTable(const MapObjectInfo& objects, std::int32_t metaCount) {
   auto count = static_cast<std::size_t>(metaCount);
   if (objects.Identifier.size() != count || objects.Offset.size() != count ||

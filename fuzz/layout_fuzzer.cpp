@@ -21,22 +21,6 @@ struct Discard final : Quorvel::cli::BlockSink {
   void Take(Quorvel::cli::Block) override {}
 };
 
-void CheckComponent(const std::string& component) {
-  if (component.empty() || component == "." || component == "..") {
-    Quorvel::fuzz::Fail("an extraction path component climbs or is empty");
-  }
-  if (component.size() > 255) Quorvel::fuzz::Fail("an extraction path component is too long");
-  for (char c : component) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || std::strchr("<>:\"|?*/\\", c) != nullptr) {
-      Quorvel::fuzz::Fail("an extraction path component holds a byte no file name may");
-    }
-  }
-  char last = component.back();
-  if (last == '.' || last == ' ') Quorvel::fuzz::Fail("an extraction path ends in a dot or space");
-  if (!Quorvel::fuzz::IsWellFormedUtf8(component)) Quorvel::fuzz::Fail("a path is not UTF-8");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (paths.size() != layout.Contents.Objects.Name.size())
       Quorvel::fuzz::Fail("a tag has no path");
     for (std::size_t tag = 0; tag < paths.size(); ++tag) {
-      for (const std::string& folder : paths.Components(paths[tag].Folder)) CheckComponent(folder);
-      CheckComponent(paths[tag].File);
+      for (const std::string& folder : paths.Components(paths[tag].Folder))
+        Quorvel::fuzz::CheckPathComponent(folder);
+      Quorvel::fuzz::CheckPathComponent(paths[tag].File);
     }
   } catch (const Quorvel::Error&) {
   }

@@ -64,19 +64,6 @@ std::vector<std::uint8_t> MapOf(const std::vector<std::string>& names) {
   return bytes;
 }
 
-void CheckComponent(const std::string& component) {
-  if (component.empty() || component == "." || component == "..") {
-    Quorvel::fuzz::Fail("an extraction path component climbs or is empty");
-  }
-  if (component.size() > 255) Quorvel::fuzz::Fail("an extraction path component is too long");
-  for (char c : component) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || std::strchr("<>:\"|?*/\\", c) != nullptr) {
-      Quorvel::fuzz::Fail("an extraction path component holds a byte no file name may");
-    }
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -87,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (paths.size() != map.Objects.Name.size()) Quorvel::fuzz::Fail("a tag has no path");
   std::set<std::string> taken;
   for (std::size_t tag = 0; tag < paths.size(); ++tag) {
-    for (const std::string& folder : paths.Components(paths[tag].Folder)) CheckComponent(folder);
-    CheckComponent(paths[tag].File);
+    for (const std::string& folder : paths.Components(paths[tag].Folder))
+      Quorvel::fuzz::CheckPathComponent(folder);
+    Quorvel::fuzz::CheckPathComponent(paths[tag].File);
     if (!taken.insert(paths.Joined(tag)).second) Quorvel::fuzz::Fail("two tags on one path");
   }
   return 0;
