@@ -252,12 +252,6 @@ struct NameBytesColumn {
   }
 };
 
-// A str column's values one at a time: the first costs the same whatever the column's length.
-struct StrIterator {
-  StrColumn Column;
-  std::size_t Next = 0;
-};
-
 struct Objects {
   MapPtr Owner;
   std::size_t Size() const { return Owner->Objects.Name.size(); }
@@ -827,11 +821,8 @@ void Bind(py::module_& m) {
             return py::iter(py::reinterpret_steal<py::object>(PyMemoryView_FromObject(self.ptr())));
           },
           "__iter__($self, /)\n--\n\nThe values in table order.");
-  BindColumn<std::string>(m, "StrColumn")
-      .def(
-          "__iter__",
-          [](const py::object& self) { return StrIterator{Python::Self<StrColumn>(self)}; },
-          "__iter__($self, /)\n--\n\nThe values in table order, one at a time.");
+  // Iterated from the package, a few thousand values at a time (quorvel/__init__.py).
+  BindColumn<std::string>(m, "StrColumn");
   py::class_<NameBytesColumn>(m, "BytesColumn", "Each tag's name as the bytes the file holds.")
       .def(
           "__len__",
@@ -868,18 +859,6 @@ void Bind(py::module_& m) {
                    std::to_string(Python::Self<NameBytesColumn>(self).Size()) + ">";
           },
           "__repr__($self, /)\n--\n\nThe column's kind and length.");
-
-  py::class_<StrIterator>(m, "StrIterator", "The values of a str column, one at a time.")
-      .def(
-          "__iter__", [](py::object self) { return self; }, "__iter__($self, /)\n--\n\nItself.")
-      .def(
-          "__next__",
-          [](const py::object& self) {
-            StrIterator& it = Python::Self<StrIterator>(self);
-            if (it.Next >= it.Column.Size()) throw py::stop_iteration();
-            return ValueAt(it.Column, it.Next++);
-          },
-          "__next__($self, /)\n--\n\nThe next value.");
 
   py::class_<ObjectsIterator>(m, "ObjectsIterator", "The tags of a table, one at a time.")
       .def(

@@ -329,6 +329,16 @@ def _reversed(self):
         yield self[i]
 
 
+def _iter_in_chunks(self):
+    """The values in table order: made a few thousand at a time, so that the first comes at
+    once however long the column, and the rest at the speed of a list."""
+    for start in range(0, len(self), 4096):
+        yield from self[start : start + 4096]
+
+
+StrColumn.__iter__ = _iter_in_chunks
+BytesColumn.__iter__ = _iter_in_chunks
+
 # The columns and the tag table are sequences: isinstance(col, Sequence) holds, and they have
 # the methods Sequence promises.
 for _cls in (IntColumn, StrColumn, BytesColumn, MapObjectInfo):
