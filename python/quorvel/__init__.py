@@ -330,10 +330,13 @@ def _reversed(self):
 
 
 def _iter_in_chunks(self):
-    """The values in table order: made a few thousand at a time, so that the first comes at
-    once however long the column, and the rest at the speed of a list."""
-    for start in range(0, len(self), 4096):
-        yield from self[start : start + 4096]
+    """The values in table order: made in chunks growing to a few thousand, so that the first
+    comes at once however long the column, and the rest at the speed of a list."""
+    start, chunk, length = 0, 64, len(self)
+    while start < length:
+        yield from self[start : start + chunk]
+        start += chunk
+        chunk = min(chunk * 2, 4096)
 
 
 StrColumn.__iter__ = _iter_in_chunks
