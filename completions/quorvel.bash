@@ -36,7 +36,11 @@ _quorvel() {
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
       ;;
-    -j | --jobs | --class | --name | --id)
+    --select | --ignore)
+      mapfile -t COMPREPLY < <(compgen -W "past-end cut bad-file-size names-past-table regions-overlap tag-over-structure negative-size longer count-mismatch outside-meta data-overlap duplicate-id duplicate-name bad-text" -- "$cur")
+      return
+      ;;
+    -j | --jobs | --class | --name | --id | --max-per-check)
       return # a value of the user's own
       ;;
   esac
@@ -44,8 +48,8 @@ _quorvel() {
     local options="--help --format --jobs --files-from --null"
     case $command in
       extract) options="--help --format --output --force --class --name --id" ;;
-      layout) options="--help --format" ;;
-      check) options="--help --format --strict" ;;
+      layout) options+="" ;;
+      check) options+=" --strict --warnings-as-errors --select --ignore --max-per-check --quiet" ;;
       tags | dump) options+=" --class --name --id" ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

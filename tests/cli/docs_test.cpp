@@ -91,7 +91,10 @@ TEST(BashCompletionTest, OffersCommandsOptionsAndFormats) {
   EXPECT_THAT(Completions("quorvel tags --format ''"), ElementsAre("csv", "json", "text"));
   EXPECT_THAT(Completions("quorvel info --format ''"), ElementsAre("json", "text"));
   EXPECT_THAT(Completions("quorvel layout --format ''"), ElementsAre("json", "svg", "text"));
-  EXPECT_THAT(Completions("quorvel check --s"), ElementsAre("--strict"));
+  EXPECT_THAT(Completions("quorvel check --s"), ElementsAre("--select", "--strict"));
+  EXPECT_THAT(Completions("quorvel check --select dup"),
+              ElementsAre("duplicate-id", "duplicate-name"));
+  EXPECT_THAT(Completions("quorvel layout --j"), ElementsAre("--jobs"));
   EXPECT_THAT(Completions("quorvel info --c"), ::testing::IsEmpty());
   EXPECT_THAT(Completions("quorvel dump --c"), ElementsAre("--class"));
   EXPECT_THAT(Completions("quorvel tags --jobs ''"), ::testing::IsEmpty());
