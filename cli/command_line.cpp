@@ -107,7 +107,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     if (command.Act != Action::Extract) {
       sub->add_option("-j,--jobs", options.Jobs,
                       "Maps read at once (default: the processors this process may use)")
-          ->check(CLI::PositiveNumber);
+          ->check(CLI::Range(1, 65536));
       listOptions.push_back(sub->add_option("--files-from", filesFrom,
                                             "Read more map paths from LIST, one per line, after "
                                             "those given ('-': standard input)")
