@@ -387,13 +387,31 @@ py::object NameOrNone(const std::string& name) {
   return name.empty() ? py::object(py::none()) : py::object(Text(name));
 }
 
+// An argument that must be a str, or a TypeError that names it.
+std::string StrArgument(const py::handle& value, const char* what) {
+  if (!PyUnicode_Check(value.ptr())) {
+    throw py::type_error(std::string(what) + " must be a str, not " +
+                         Py_TYPE(value.ptr())->tp_name);
+  }
+  return value.cast<std::string>();
+}
+
+// An argument that must be an int, or a TypeError that names it.
+py::int_ IntArgument(const py::handle& value, const char* what) {
+  if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr())) {
+    throw py::type_error(std::string(what) + " must be an int, not " +
+                         Py_TYPE(value.ptr())->tp_name);
+  }
+  return py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+}
+
 std::vector<std::string> CheckNamesOf(const py::object& names) {
   std::vector<std::string> checks;
   if (names.is_none()) return checks;
   if (PyUnicode_Check(names.ptr())) {
-    checks.push_back(names.cast<std::string>());
+    checks.push_back(StrArgument(names, "a check's name"));
   } else {
-    for (const py::handle& check : names) checks.push_back(check.cast<std::string>());
+    for (const py::handle& check : names) checks.push_back(StrArgument(check, "a check's name"));
   }
   const std::vector<const char*>& known = CheckNames();
   for (const std::string& check : checks) {
@@ -464,14 +482,14 @@ TagFilter FilterOf(const py::object& classes, const py::object& name, const py::
   TagFilter filter;
   if (!classes.is_none()) {
     if (PyUnicode_Check(classes.ptr())) {
-      filter.Classes.push_back(PaddedClassCode(classes.cast<std::string>()));
+      filter.Classes.push_back(PaddedClassCode(StrArgument(classes, "classes")));
     } else {
       for (const py::handle& code : classes) {
-        filter.Classes.push_back(PaddedClassCode(code.cast<std::string>()));
+        filter.Classes.push_back(PaddedClassCode(StrArgument(code, "a class code")));
       }
     }
   }
-  if (!name.is_none()) filter.NameGlob = name.cast<std::string>();
+  if (!name.is_none()) filter.NameGlob = StrArgument(name, "name");
   if (!id.is_none()) {
     if (PyUnicode_Check(id.ptr())) {
       filter.Identifier = ParseIdentifier(id.cast<std::string>());
@@ -480,7 +498,12 @@ TagFilter FilterOf(const py::object& classes, const py::object& name, const py::
                               id.cast<std::string>());
       }
     } else {
-      auto value = id.cast<std::int64_t>();
+      py::int_ given = IntArgument(id, "id");
+      long long value = PyLong_AsLongLong(given.ptr());
+      if (value == -1 && PyErr_Occurred()) {
+        PyErr_Clear();
+        throw py::value_error("id: not a 32-bit value");
+      }
       // The tool takes 0x hex of all 32 bits: 0xE08F0001 names the same tag as -527499263.
       if (value < INT32_MIN || value > UINT32_MAX) throw py::value_error("id: not a 32-bit value");
       filter.Identifier = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
@@ -499,7 +522,13 @@ py::list Select(const MapPtr& map, const py::object& classes, const py::object& 
 
 std::size_t TagNumber(const py::object& tag) {
   py::object number = py::hasattr(tag, "Number") ? tag.attr("Number") : tag;
-  return number.cast<std::size_t>();
+  py::int_ given = IntArgument(number, "tag");
+  long long value = PyLong_AsLongLong(given.ptr());
+  if ((value == -1 && PyErr_Occurred()) || value < 0) {
+    PyErr_Clear();
+    throw py::index_error("tag " + py::str(given).cast<std::string>() + " out of range");
+  }
+  return static_cast<std::size_t>(value);
 }
 
 py::bytes ReadData(const py::object& path, const py::object& tag) {

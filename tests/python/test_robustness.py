@@ -104,3 +104,23 @@ def test_from_bytes_reads_a_large_mapping_in_place(sample_map, tmp_path):
     done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     assert int(done.stdout) < 64 * 1024  # KiB
+
+
+@pytest.mark.parametrize(
+    "call, error",
+    [
+        (lambda m, p: quorvel.read_data(p, "x"), TypeError),
+        (lambda m, p: quorvel.read_data(p, -1), IndexError),
+        (lambda m, p: m.select(name=5), TypeError),
+        (lambda m, p: m.select(classes=[1]), TypeError),
+        (lambda m, p: m.select(id=1.5), TypeError),
+        (lambda m, p: m.select(id=True), TypeError),
+        (lambda m, p: m.select(id=2**70), ValueError),
+        (lambda m, p: quorvel.check(p, select=[3]), TypeError),
+        (lambda m, p: quorvel.Map(42), TypeError),
+        (lambda m, p: quorvel.Map.from_bytes("text"), TypeError),
+    ],
+)
+def test_arguments_of_the_wrong_kind_raise_what_python_raises(sample_map, call, error):
+    with pytest.raises(error):
+        call(quorvel.Map(sample_map), sample_map)
