@@ -429,7 +429,7 @@ py::list Check(const py::object& source, const py::object& name, const py::objec
   CheckReport report;
   {
     py::gil_scoped_release release;
-    report = CheckMap(layout, Analyse(layout), options);
+    report = CheckMap(layout, Analyse(layout, kNoTagOverlaps), options);
   }
   py::str path = JsonPath(layout.Contents.FilePath);
   py::list result;

@@ -39,7 +39,7 @@ int CheckMaps(const Options& options) {
         WriteUnreadableFinding(out, json, path, offset, error);
         return error;
       }
-      LayoutAnalysis analysis = Analyse(*layout);
+      LayoutAnalysis analysis = Analyse(*layout, kNoTagOverlaps);
       // The analysis holds every tag's region too: one copy is enough.
       std::vector<Region>().swap(layout->Tags);
       CheckReport report = CheckMap(*layout, analysis, options.Checks);

@@ -95,7 +95,6 @@ class Scale {
       bounds_.push_back(lowest);
       x_.push_back(x);
       x += kOutsideWidth;
-      outside_.push_back({lowest, 0});
     }
     bounds_.push_back(bounds.front());
     x_.push_back(x);
@@ -108,7 +107,6 @@ class Scale {
       x += kOutsideWidth;
       bounds_.push_back(highest);
       x_.push_back(x);
-      outside_.push_back({fileLength, highest});
     }
     width_ = std::max(kMinWidth, x + kRight);
   }
@@ -142,7 +140,6 @@ class Scale {
  private:
   std::vector<std::int64_t> bounds_;
   std::vector<double> x_;
-  std::vector<std::pair<std::int64_t, std::int64_t>> outside_;
   double width_ = kMinWidth;
 };
 

@@ -350,12 +350,12 @@ std::vector<Finding> CheckMap(const MapLayout& layout, const LayoutAnalysis& ana
 
 std::vector<Finding> CheckMap(const std::string& path) {
   MapLayout layout = ReadLayout(path);
-  return CheckMap(layout, Analyse(layout));
+  return CheckMap(layout, Analyse(layout, kNoTagOverlaps));
 }
 
 std::vector<Finding> CheckMap(Stream& stream, const std::string& path) {
   MapLayout layout = ReadLayout(stream, path);
-  return CheckMap(layout, Analyse(layout));
+  return CheckMap(layout, Analyse(layout, kNoTagOverlaps));
 }
 
 const char* SeverityName(Severity level) { return level == Severity::Error ? "error" : "warning"; }

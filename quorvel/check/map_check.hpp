@@ -55,7 +55,8 @@ struct CheckReport {
 };
 
 // The tags' regions are taken from `analysis`: a caller short of memory may clear
-// layout.Tags once it is analysed.
+// layout.Tags once it is analysed. Pairs of tags' data are found here, under the cap, so
+// `analysis` need not hold them (Analyse(layout, kNoTagOverlaps)).
 CheckReport CheckMap(const MapLayout& layout, const LayoutAnalysis& analysis,
                      const CheckOptions& options);
 // Every finding, none omitted.

@@ -19,15 +19,18 @@ bool DataWithinFile(const Map& map, std::size_t number, std::int64_t fileLength)
   return offset >= 0 && size >= 0 && offset <= fileLength && size <= fileLength - offset;
 }
 
-DataNotWithinFileError NotWithinFile(const Map& map, std::size_t number, std::int64_t fileLength) {
-  std::int32_t offset = FileOffsetOf(map, number);
+std::string NotWithinFileText(const Map& map, std::size_t number, std::int64_t fileLength) {
   char at[16];
-  std::snprintf(at, sizeof at, "0x%08X", static_cast<unsigned>(offset));
-  std::string message = VisibleText(map.FilePath) + ": " +
-                        TagLabel(number, map.Objects.Name[number]) + ": data at " + at + ", " +
-                        std::to_string(map.Objects.Size[number]) +
-                        " bytes, is not within the file (" + std::to_string(fileLength) + " bytes)";
-  return DataNotWithinFileError(message, map.FilePath, offset, number);
+  std::snprintf(at, sizeof at, "0x%08X", static_cast<unsigned>(FileOffsetOf(map, number)));
+  return TagLabel(number, map.Objects.Name[number]) + ": data at " + at + ", " +
+         std::to_string(map.Objects.Size[number]) + " bytes, is not within the file (" +
+         std::to_string(fileLength) + " bytes)";
+}
+
+DataNotWithinFileError NotWithinFile(const Map& map, std::size_t number, std::int64_t fileLength) {
+  return DataNotWithinFileError(
+      VisibleText(map.FilePath) + ": " + NotWithinFileText(map, number, fileLength), map.FilePath,
+      FileOffsetOf(map, number), number);
 }
 
 void ReadTagData(Stream& stream, const Map& map, std::size_t number,

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "quorvel/error.hpp"
@@ -34,9 +35,11 @@ void ReadTagData(Stream& stream, const Map& map, std::size_t number,
 // The whole of tag `number`'s data, for a caller that wants it in memory; throws as above.
 std::vector<std::uint8_t> ReadTagData(Stream& stream, const Map& map, std::size_t number);
 
-// The message of DataNotWithinFileError for tag `number` of a file of `fileLength` bytes:
-// "PATH: tag 3 (C:\x): data at 0x00005120, 2147483632 bytes, is not within the file (76896
-// bytes)".
+// Why tag `number`'s data is not within a file of `fileLength` bytes: "tag 3 (C:\x): data at
+// 0x00005120, 2147483632 bytes, is not within the file (76896 bytes)".
+std::string NotWithinFileText(const Map& map, std::size_t number, std::int64_t fileLength);
+
+// The DataNotWithinFileError for it, its message that text after the map's path.
 DataNotWithinFileError NotWithinFile(const Map& map, std::size_t number, std::int64_t fileLength);
 
 }  // namespace Quorvel

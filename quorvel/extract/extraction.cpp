@@ -30,10 +30,7 @@ ExtractEnd ExtractTags(Stream& stream, const Map& map, const ExtractPaths& place
       const ExtractPath& place = places[number];
       std::int32_t size = map.Objects.Size[number];
       if (!DataWithinFile(map, number, length)) {
-        std::string message = NotWithinFile(map, number, length).what();
-        // The message less the map's path, which the caller knows.
-        message.erase(0, VisibleText(map.FilePath).size() + 2);
-        report({number, {}, size, false, message});
+        report({number, {}, size, false, NotWithinFileText(map, number, length)});
         continue;
       }
       std::string failure;

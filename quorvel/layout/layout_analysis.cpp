@@ -86,12 +86,14 @@ LayoutAnalysis Analyse(const MapLayout& layout, std::size_t listedTagPairs) {
       AddOverlap(analysis.Overlaps, layout.Structure[i], layout.Structure[j]);
     }
   }
-  TagPairs pairs = ForEachTagPair(analysis.Regions, listedTagPairs,
-                                  [&](const Region& earlier, const Region& later) {
-                                    AddOverlap(analysis.Overlaps, earlier, later);
-                                  });
-  if (listedTagPairs > 0 && pairs.Count > listedTagPairs) {
-    analysis.OmittedTagOverlaps = pairs.Count - listedTagPairs;
+  if (listedTagPairs != kNoTagOverlaps) {
+    TagPairs pairs = ForEachTagPair(analysis.Regions, listedTagPairs,
+                                    [&](const Region& earlier, const Region& later) {
+                                      AddOverlap(analysis.Overlaps, earlier, later);
+                                    });
+    if (listedTagPairs > 0 && pairs.Count > listedTagPairs) {
+      analysis.OmittedTagOverlaps = pairs.Count - listedTagPairs;
+    }
   }
   std::sort(analysis.Overlaps.begin(), analysis.Overlaps.end(),
             [](const Overlap& a, const Overlap& b) {

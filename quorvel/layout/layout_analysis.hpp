@@ -34,6 +34,9 @@ struct LayoutAnalysis {
 
 // How many pairs of tags' data Analyse lists unless told otherwise, as check lists findings.
 inline constexpr std::size_t kListedTagOverlaps = 100;
+// Tells Analyse to leave the pairs of tags' data out (CheckMap finds them itself, under its
+// own cap): no sweep, and OmittedTagOverlaps 0.
+inline constexpr std::size_t kNoTagOverlaps = ~std::size_t{0};
 
 // What ForEachTagPair found.
 struct TagPairs {
