@@ -23,7 +23,8 @@ constexpr const char* kToolVersion = QUORVEL_TOOL_VERSION;
 constexpr const char* kUsage =
     "usage: quorvel {info|tags|dump} [OPTIONS] MAP... [--files-from LIST [--null]]\n"
     "       quorvel extract MAP -o DIR [--force] [OPTIONS]\n"
-    "       quorvel {layout|check} [OPTIONS] MAP...";
+    "       quorvel {layout|check} [OPTIONS] MAP...\n"
+    "       quorvel report MAP -o FILE.html";
 
 struct Command {
   const char* Name;
@@ -65,6 +66,12 @@ const Command kCommands[] = {
      Action::Check,
      {false, false},
      {"text", "json"}},
+    {"report",
+     "One HTML page to explore the map in a browser: summary, findings, layout, tag table and "
+     "treemap, self-contained",
+     Action::Report,
+     {false, false},
+     {"html"}},
 };
 
 int UsageError(const std::string& message) { return ReportUsageError(message, kUsage); }
@@ -103,8 +110,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     sub->add_option("MAP", options.Paths, "Map files to read");
     sub->add_option("--format", format, "Output format")
         ->check(CLI::IsMember(command.Formats))
-        ->default_str("text");
-    if (command.Act != Action::Extract) {
+        ->default_str(command.Formats.front());
+    if (command.Act != Action::Extract && command.Act != Action::Report) {
       sub->add_option("-j,--jobs", options.Jobs,
                       "Maps read at once (default: the processors this process may use)")
           ->check(CLI::Range(1, 65536));
@@ -141,6 +148,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
           ->type_name("DIR")
           ->required();
       sub->add_flag("--force", options.Force, "Replace files that exist already");
+    } else if (command.Act == Action::Report) {
+      sub->add_option("-o,--output", options.OutputFile,
+                      "The page's file, replaced whole once it is written ('-': standard output)")
+          ->type_name("FILE")
+          ->required();
     }
     if (command.Shown.Tags) {
       // One code per --class, so that `--class bitm level.map` leaves the map a map.
@@ -204,8 +216,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     return UsageError("layout --format svg draws one map; " + std::to_string(options.Paths.size()) +
                       " given");
   }
-  if (options.Act == Action::Extract && options.Paths.size() != 1) {
-    return UsageError("extract reads one map; " + std::to_string(options.Paths.size()) + " given");
+  for (Action one : {Action::Extract, Action::Report}) {
+    if (options.Act == one && options.Paths.size() != 1) {
+      return UsageError(std::string(one == Action::Extract ? "extract" : "report") +
+                        " reads one map; " + std::to_string(options.Paths.size()) + " given");
+    }
   }
   options.OutputFormat = FormatNamed(format);
   for (const std::vector<std::string>* names :

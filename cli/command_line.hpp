@@ -17,6 +17,7 @@ enum class Action {
   Extract,  // extract
   Layout,   // layout
   Check,    // check
+  Report,   // report
 };
 
 struct Options {
@@ -27,6 +28,7 @@ struct Options {
   std::vector<std::string> Paths;    // from the command line, then from --files-from
   int Jobs = 1;                      // maps read at once, at least 1
   std::string OutputFolder;          // extract: where to, or "-" for standard output
+  std::string OutputFile;            // report: the page's file, or "-" for standard output
   bool Force = false;                // extract: replace existing files
   bool Strict = false;               // check: a warning fails the map too
   CheckOptions Checks{{}, {}, 100};  // check: which checks, how many findings listed

@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
       return Quorvel::cli::ShowLayouts(options);
     case Quorvel::cli::Action::Check:
       return Quorvel::cli::CheckMaps(options);
+    case Quorvel::cli::Action::Report:
+      return Quorvel::cli::WriteReport(options);
     case Quorvel::cli::Action::Show:
       break;
   }

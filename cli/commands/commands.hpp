@@ -27,6 +27,11 @@ int ShowLayouts(const Options& options);
 // options.Strict: no finding at all), 1 when one has or a map cannot be read.
 int CheckMaps(const Options& options);
 
+// `report` (report_page.cpp): the one map of `options` as an HTML page, written to
+// options.OutputFile (replaced only once the page is whole) or with "-" to standard output.
+// Returns 0, or 1 when the map cannot be read or the page cannot be written.
+int WriteReport(const Options& options);
+
 }  // namespace cli
 }  // namespace Quorvel
 

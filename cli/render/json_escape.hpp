@@ -9,18 +9,43 @@
 namespace Quorvel {
 namespace cli {
 
+// Which characters a JSON string escapes beyond the quote, the backslash and the controls.
+enum class JsonEscapes {
+  Minimal,
+  // Also `<`, `>`, `&`, U+2028 and U+2029, so that the JSON can stand inside an HTML <script>
+  // element: no "</script>" or "<!--" can end or change it, whatever a name holds.
+  ForHtml,
+};
+
 // Writes `text` to `out` (anything with Put(char) and Write(std::string_view)) as a JSON string
 // literal, quotes included. `text` is well-formed UTF-8, as the library makes every string, and
 // is kept as it is but for the quote, the backslash and the control characters (NUL among
-// them), which are escaped. Runs between escapes are written whole: names rarely have any.
+// them), which are escaped, and with JsonEscapes::ForHtml the characters it names. Runs between
+// escapes are written whole: names rarely have any.
 template <typename Sink>
-void WriteJsonString(Sink& out, std::string_view text) {
+void WriteJsonString(Sink& out, std::string_view text, JsonEscapes escapes = JsonEscapes::Minimal) {
   static constexpr char kHex[] = "0123456789abcdef";
+  bool forHtml = escapes == JsonEscapes::ForHtml;
   out.Put('"');
   std::size_t runStart = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+    if (byte >= 0x20 && byte != '"' && byte != '\\' &&
+        !(forHtml && (byte == '<' || byte == '>' || byte == '&' || byte == 0xE2))) {
+      continue;
+    }
+    if (byte == 0xE2) {
+      // U+2028 and U+2029 are E2 80 A8 and E2 80 A9; any other character from E2 stays.
+      if (i + 2 >= text.size() || text[i + 1] != '\x80' ||
+          (text[i + 2] != '\xA8' && text[i + 2] != '\xA9')) {
+        continue;
+      }
+      out.Write(text.substr(runStart, i - runStart));
+      out.Write(text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");
+      i += 2;
+      runStart = i + 1;
+      continue;
+    }
     out.Write(text.substr(runStart, i - runStart));
     runStart = i + 1;
     switch (byte) {

@@ -47,6 +47,8 @@ class ExtractPaths {
   std::size_t size() const noexcept { return paths_.size(); }
   const ExtractPath& operator[](std::size_t tag) const { return paths_[tag]; }
   const FolderEntry& FolderAt(std::size_t folder) const { return folders_[folder]; }
+  // Folders in all, the output folder (0) among them; a folder's parent has a lower number.
+  std::size_t FolderCount() const noexcept { return folders_.size(); }
   // The names of the folders from the output folder down to `folder`.
   std::vector<std::string> Components(std::size_t folder) const;
   // Tag `tag`'s folders and file joined with '/'.

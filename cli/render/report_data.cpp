@@ -1,0 +1,231 @@
+// The report page's data, written straight into the output in columns: a million tags make
+// some 60 MB of it, which the page parses at once.
+#include "cli/render/report_data.hpp"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "cli/render/json_escape.hpp"
+#include "quorvel/data/tag_data.hpp"
+#include "quorvel/fields/field_values.hpp"
+
+namespace Quorvel {
+namespace cli {
+
+namespace {
+
+class DataWriter {
+ public:
+  explicit DataWriter(Output& out) : out_(out) {}
+
+  void String(std::string_view text) { WriteJsonString(out_, text, JsonEscapes::ForHtml); }
+  void Number(std::int64_t value) { out_.WriteDecimal(value); }
+  void Raw(std::string_view text) { out_.Write(text); }
+  // ,"name":
+  void Key(std::string_view name) {
+    out_.Write(",\"");
+    out_.Write(name);
+    out_.Write("\":");
+  }
+  template <typename Each>
+  void Array(std::size_t count, Each each) {
+    out_.Put('[');
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) out_.Put(',');
+      each(i);
+    }
+    out_.Put(']');
+  }
+  template <typename Values>
+  void Fields(const Values& values) {
+    out_.Put('{');
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i > 0) out_.Put(',');
+      String(values[i].Name);
+      out_.Put(':');
+      Number(values[i].Value);
+    }
+    out_.Put('}');
+  }
+  void Side(const Region& region) {
+    Raw("{\"Kind\":");
+    String(KindName(region.Kind));
+    Raw(",\"Number\":");
+    if (region.Kind == RegionKind::Tag) {
+      Number(region.Number);
+    } else {
+      Raw("null");
+    }
+    Raw("}");
+  }
+
+ private:
+  Output& out_;
+};
+
+// Numbers standing for strings met again and again: class codes, name prefixes.
+class Interned {
+ public:
+  std::size_t Of(std::string_view text) {
+    auto [place, added] = numbers_.try_emplace(text, texts_.size());
+    if (added) texts_.push_back(text);
+    return place->second;
+  }
+  const std::vector<std::string_view>& Texts() const { return texts_; }
+
+ private:
+  std::unordered_map<std::string_view, std::size_t> numbers_;
+  std::vector<std::string_view> texts_;
+};
+
+// The file name extract gives a tag when nothing had to change: see WriteReportData.
+bool IsPlainFileName(std::string_view file, std::string_view name, std::string_view code) {
+  std::size_t slash = name.find_last_of("/\\");
+  std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  while (!code.empty() && code.back() == ' ') code.remove_suffix(1);
+  if (code.empty()) return file == last;
+  return file.size() == last.size() + 1 + code.size() && file.substr(0, last.size()) == last &&
+         file[last.size()] == '.' && file.substr(last.size() + 1) == code;
+}
+
+}  // namespace
+
+void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
+                     const CheckReport& report, const ExtractPaths& paths) {
+  const Map& map = layout.Contents;
+  const MapObjectInfo& objects = map.Objects;
+  const std::size_t count = objects.Name.size();
+  DataWriter json(out);
+
+  json.Raw("{\"FilePath\":");
+  json.String(WellFormedText(map.FilePath));
+  json.Key("FileLength");
+  json.Number(layout.FileLength);
+  json.Key("PrimaryMagic");
+  json.Number(map.PrimaryMagic);
+  json.Key("SecondaryMagic");
+  json.Number(map.SecondaryMagic);
+  json.Key("Header");
+  json.Fields(HeaderValues(map.Header));
+  json.Key("Index");
+  json.Fields(IndexValues(map.Index));
+
+  json.Key("Findings");
+  json.Array(report.Findings.size(), [&](std::size_t i) {
+    const Finding& finding = report.Findings[i];
+    json.Raw("{\"Check\":");
+    json.String(finding.Check);
+    json.Key("Severity");
+    json.String(SeverityName(finding.Level));
+    json.Key("Offset");
+    json.Number(finding.Offset);
+    json.Key("Message");
+    json.String(finding.Message);
+    json.Key("Tags");
+    json.Array(finding.Tags.size(),
+               [&](std::size_t t) { json.Number(static_cast<std::int64_t>(finding.Tags[t])); });
+    json.Key("Omitted");
+    json.Number(static_cast<std::int64_t>(finding.Omitted));
+    json.Raw("}");
+  });
+  json.Key("Errors");
+  json.Number(static_cast<std::int64_t>(report.Errors));
+  json.Key("Warnings");
+  json.Number(static_cast<std::int64_t>(report.Warnings));
+
+  json.Key("Structure");
+  json.Array(layout.Structure.size(), [&](std::size_t i) {
+    const Region& region = layout.Structure[i];
+    json.Raw("{\"Kind\":");
+    json.String(KindName(region.Kind));
+    json.Key("Start");
+    json.Number(region.Start);
+    json.Key("Length");
+    json.Number(region.Length);
+    json.Raw("}");
+  });
+  json.Key("Gaps");
+  json.Array(analysis.Gaps.size(), [&](std::size_t i) {
+    json.Raw("{\"Start\":");
+    json.Number(analysis.Gaps[i].Start);
+    json.Key("Length");
+    json.Number(analysis.Gaps[i].Length);
+    json.Raw("}");
+  });
+  json.Key("Overlaps");
+  json.Array(analysis.Overlaps.size(), [&](std::size_t i) {
+    const Overlap& overlap = analysis.Overlaps[i];
+    json.Raw("{\"Start\":");
+    json.Number(overlap.Start);
+    json.Key("Length");
+    json.Number(overlap.Length);
+    json.Key("First");
+    json.Side(overlap.First);
+    json.Key("Second");
+    json.Side(overlap.Second);
+    json.Raw("}");
+  });
+  json.Key("OverlapsOmitted");
+  json.Number(static_cast<std::int64_t>(analysis.OmittedTagOverlaps));
+
+  Interned classes;
+  Interned prefixes;
+  std::vector<std::uint32_t> classOf(count);
+  std::vector<std::uint32_t> prefixOf(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    classOf[i] = static_cast<std::uint32_t>(classes.Of(objects.Class[i]));
+    std::string_view name = objects.Name[i];
+    std::size_t backslash = name.rfind('\\');
+    prefixOf[i] = static_cast<std::uint32_t>(
+        prefixes.Of(backslash == std::string_view::npos ? "" : name.substr(0, backslash + 1)));
+  }
+  json.Key("Classes");
+  json.Array(classes.Texts().size(), [&](std::size_t i) { json.String(classes.Texts()[i]); });
+  json.Key("Prefixes");
+  json.Array(prefixes.Texts().size(), [&](std::size_t i) { json.String(prefixes.Texts()[i]); });
+  json.Key("Folders");
+  json.Array(paths.FolderCount() - 1, [&](std::size_t i) {
+    const ExtractPaths::FolderEntry& folder = paths.FolderAt(i + 1);
+    json.Raw("[");
+    json.Number(static_cast<std::int64_t>(folder.Parent));
+    json.Raw(",");
+    json.String(folder.Name);
+    json.Raw("]");
+  });
+
+  json.Raw(",\"Tags\":{\"Class\":");
+  json.Array(count, [&](std::size_t i) { json.Number(classOf[i]); });
+  json.Key("Prefix");
+  json.Array(count, [&](std::size_t i) { json.Number(prefixOf[i]); });
+  json.Key("Leaf");
+  json.Array(count, [&](std::size_t i) {
+    std::string_view name = objects.Name[i];
+    json.String(name.substr(prefixes.Texts()[prefixOf[i]].size()));
+  });
+  json.Key("Identifier");
+  json.Array(count, [&](std::size_t i) { json.Number(objects.Identifier[i]); });
+  json.Key("Offset");
+  json.Array(count, [&](std::size_t i) { json.Number(objects.Offset[i]); });
+  json.Key("Size");
+  json.Array(count, [&](std::size_t i) { json.Number(objects.Size[i]); });
+  json.Key("FileOffset");
+  json.Array(count, [&](std::size_t i) { json.Number(FileOffsetOf(map, i)); });
+  json.Key("Folder");
+  json.Array(count, [&](std::size_t i) { json.Number(static_cast<std::int64_t>(paths[i].Folder)); });
+  json.Key("File");
+  json.Array(count, [&](std::size_t i) {
+    const std::string& file = paths[i].File;
+    if (IsPlainFileName(file, objects.Name[i], objects.Class[i])) {
+      json.Raw("0");
+    } else {
+      json.String(file);
+    }
+  });
+  json.Raw("}}");
+}
+
+}  // namespace cli
+}  // namespace Quorvel
