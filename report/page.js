@@ -550,6 +550,24 @@
       furthest = Math.max(furthest, starts[k] + T.Size[tag]);
       maxEnd[k] = furthest;
     }
+    // Tags whose data overlap go in lanes one above the other (at most four), so that one does
+    // not hide another.
+    const maxLanes = 4;
+    let laneCount = 1;
+    const laneOf = new Uint8Array(byStart.length);
+    {
+      const laneEnds = [];
+      for (let k = 0; k < byStart.length; k++) {
+        let lane = laneEnds.findIndex((end) => end <= starts[k]);
+        if (lane < 0) lane = laneEnds.length < maxLanes ? laneEnds.length : maxLanes - 1;
+        laneEnds[lane] = Math.max(laneEnds[lane] ?? -Infinity, starts[k] + T.Size[byStart[k]]);
+        laneOf[k] = lane;
+      }
+      laneCount = Math.max(1, laneEnds.length);
+    }
+    const laneHeight = rows.tags[1] / laneCount;
+    const laneOfTag = new Map();
+    if (laneCount > 1) for (let k = 0; k < byStart.length; k++) if (laneOf[k]) laneOfTag.set(byStart[k], laneOf[k]);
     for (const region of data.Structure) {
       if (region.Length <= 0) continue;
       lowest = Math.min(lowest, region.Start);
@@ -713,36 +731,39 @@
       const to = firstStartingAtOrAfter(v1);
       const bytesPerPixel = (v1 - v0) / (width - labelWidth);
       let shapes = 0;
-      let cluster = null;  // [x0, x1, count]
-      const flush = () => {
+      const clusters = new Array(laneCount).fill(null);  // per lane: [x0, x1, count]
+      const flush = (lane) => {
+        const cluster = clusters[lane];
         if (!cluster) return;
-        const shape = svgElement('rect', {class: 'cluster', x: cluster[0], y: rows.tags[0],
-          width: Math.max(1, cluster[1] - cluster[0]), height: rows.tags[1]});
+        const shape = svgElement('rect', {class: 'cluster', x: cluster[0], y: rows.tags[0] + lane * laneHeight,
+          width: Math.max(1, cluster[1] - cluster[0]), height: laneHeight});
         shape.dataset.details = cluster[2] + ' tags, each under ' + humanBytes(Math.ceil(bytesPerPixel * 2)) +
             ' here: zoom in to see them';
         fragment.appendChild(shape);
-        cluster = null;
+        clusters[lane] = null;
       };
       for (let k = from; k < to; k++) {
         const tag = byStart[k];
         const start = starts[k];
         const end = start + T.Size[tag];
         if (end <= v0 || tag === highlighted) continue;
+        const lane = laneOf[k];
         const x = clampX(xOf(start));
         const w = clampX(xOf(end)) - x;
+        const cluster = clusters[lane];
         if (w >= 2 && shapes < 4000) {
-          flush();
+          flush(lane);
           shapes++;
           fragment.appendChild(tagShape(tag, x, w, false));
         } else if (cluster && x <= cluster[1] + 1) {
           cluster[1] = Math.max(cluster[1], x + w);
           cluster[2]++;
         } else {
-          flush();
-          cluster = [x, x + w, 1];
+          flush(lane);
+          clusters[lane] = [x, x + w, 1];
         }
       }
-      flush();
+      for (let lane = 0; lane < laneCount; lane++) flush(lane);
       // The selected tag is always drawn, on top, and at least visible.
       if (highlighted >= 0 && T.Size[highlighted] > 0) {
         const start = fileOffsetOf(highlighted);
@@ -754,8 +775,9 @@
       }
     }
     function tagShape(tag, x, w, isSelected) {
-      const shape = svgElement('rect', {class: isSelected ? 'tag selected' : 'tag', x, y: rows.tags[0],
-        width: w, height: rows.tags[1], fill: classColour(T.Class[tag])});
+      const lane = laneOfTag.get(tag) ?? 0;
+      const shape = svgElement('rect', {class: isSelected ? 'tag selected' : 'tag', x,
+        y: rows.tags[0] + lane * laneHeight, width: w, height: laneHeight, fill: classColour(T.Class[tag])});
       shape.dataset.number = String(tag);
       if (isSelected) shape.dataset.selected = 'true';
       return shape;
@@ -892,7 +914,23 @@
       showOffset,
       highlight(tag, bringIntoView) {
         highlighted = tag;
-        if (bringIntoView) show(tag, false); else draw();
+        if (bringIntoView) {
+          show(tag, false);
+          return;
+        }
+        // The shapes stay as they are where they can: only the marks of selection move.
+        for (const old of svg.querySelectorAll('[data-selected]')) {
+          old.removeAttribute('data-selected');
+          old.classList.remove('selected');
+        }
+        const shape = svg.querySelector('.tag[data-number="' + tag + '"]');
+        if (!shape) {
+          draw();
+          return;
+        }
+        shape.dataset.selected = 'true';
+        shape.classList.add('selected');
+        shape.parentNode.appendChild(shape);
       },
       reveal() {
         document.getElementById('layout').scrollIntoView({block: 'nearest'});
@@ -1061,7 +1099,9 @@
         cell.style.top = item.y + 'px';
         cell.style.width = Math.max(0, item.w) + 'px';
         cell.style.height = Math.max(0, item.h) + 'px';
-        if (item.kind === 'folder') cell.style.background = 'hsl(210 30% ' + (38 + (item.folder % 5) * 4) + '%)';
+        if (item.kind === 'folder') {
+          cell.style.background = 'hsl(' + ((item.folder * 67.3) % 360).toFixed(1) + ' 28% 42%)';
+        }
         else if (item.colour !== undefined) cell.style.background = 'hsl(' + ((item.colour * 137.508) % 360).toFixed(1) + ' 55% 45%)';
         cell.dataset.bytes = String(item.bytes);
         if (item.kind === 'tag') cell.dataset.number = String(item.tag);

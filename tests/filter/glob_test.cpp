@@ -2,38 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 namespace Quorvel {
+namespace testing_data {
+// tests/filter/glob_cases.txt, built in: the table the browser tests match too.
+extern const std::string_view kGlobCases;
+}  // namespace testing_data
+
 namespace {
 
 TEST(GlobTest, MatchesWholeNamesWithShellWildcards) {
-  struct Case {
-    const char* Pattern;
-    const char* Text;
-    bool Matches;
-  };
-  const Case kCases[] = {
-      {"levels\\*", "levels\\a\\b", true},  // backslash is a plain character
-      {"*boulder", "scenery\\rocks\\boulder", true},
-      {"rocks", "scenery\\rocks\\boulder", false},  // the whole name, not a part
-      {"*rocks*", "scenery\\rocks\\boulder", true},
-      {"a*b*c", "axxbyyc", true},
-      {"a*b*c", "axxbyy", false},
-      {"a*c", "abcbc", true},   // backtracks past the first c
-      {"?", "\xc3\xa9", true},  // one character, two bytes
-      {"caf?", "caf\xc3\xa9", true},
-      {"[abc]x", "bx", true},
-      {"[!abc]x", "bx", false},
-      {"[a-c]x", "dx", false},
-      {"[]]", "]", true},
-      {"[x", "[x", true},  // an unclosed bracket is literal
-      {"*", "", true},
-      {"", "", true},
-      {"", "a", false},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string(c.Pattern) + " ~ " + c.Text);
-    EXPECT_EQ(GlobMatches(c.Pattern, c.Text), c.Matches);
+  std::string_view table = testing_data::kGlobCases;
+  int cases = 0;
+  while (!table.empty()) {
+    std::size_t end = table.find('\n');
+    std::string_view line = table.substr(0, end);
+    table = end == std::string_view::npos ? std::string_view() : table.substr(end + 1);
+    if (line.empty() || line[0] == '#') continue;
+    std::size_t tab = line.find('\t');
+    std::size_t lastTab = line.rfind('\t');
+    ASSERT_NE(tab, lastTab) << line;
+    std::string pattern(line.substr(0, tab));
+    std::string text(line.substr(tab + 1, lastTab - tab - 1));
+    std::string_view expected = line.substr(lastTab + 1);
+    SCOPED_TRACE(pattern + " ~ " + text);
+    EXPECT_EQ(GlobMatches(pattern, text), expected == "yes");
+    ++cases;
   }
+  EXPECT_GT(cases, 0);  // the table was built in
 }
 
 }  // namespace
