@@ -23,9 +23,7 @@ namespace cli {
 
 namespace {
 
-std::string Failure(const std::string& path, const std::string& what) {
-  return path + ": " + what;
-}
+std::string Failure(const std::string& path, const std::string& what) { return path + ": " + what; }
 
 std::string SystemFailure(const std::string& path, const char* doing) {
   return Failure(path, std::string(doing) + ": " + std::strerror(errno));
@@ -63,8 +61,9 @@ ReplacedFile::ReplacedFile(const std::string& path, const std::string& keep) : p
     if ((target.st_mode & _S_IFMT) != _S_IFREG) {
       throw OutputFileError(Failure(path, "is there and not a file"));
     }
-    HANDLE a = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE a =
+        ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
     HANDLE b = wideKeep ? ::CreateFileW(wideKeep->c_str(), 0,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, 0, nullptr)
@@ -131,9 +130,8 @@ void ReplacedFile::Commit() {
 #ifdef _WIN32
   int closed = ::_close(descriptor_);
   descriptor_ = -1;
-  if (closed != 0 ||
-      !::MoveFileExW(WidePath(temporary_)->c_str(), WidePath(path_)->c_str(),
-                     MOVEFILE_REPLACE_EXISTING)) {
+  if (closed != 0 || !::MoveFileExW(WidePath(temporary_)->c_str(), WidePath(path_)->c_str(),
+                                    MOVEFILE_REPLACE_EXISTING)) {
     ::_wunlink(WidePath(temporary_)->c_str());
     throw OutputFileError(Failure(path_, "cannot be written"));
   }

@@ -58,8 +58,17 @@
   // ---- the tags ------------------------------------------------------------------------------
 
   const classTrimmed = data.Classes.map((code) => code.replace(/ +$/, ''));
+  // The folders extract makes, each as the path of names joined with '/' (where its files go)
+  // and with '\\' (what a tag's name in it starts with).
+  const folderPaths = [''];
+  const folderNames = [''];
+  for (let f = 1; f <= data.Folders.length; f++) {
+    const [parent, name] = data.Folders[f - 1];
+    folderPaths.push(parent === 0 ? name : folderPaths[parent] + '/' + name);
+    folderNames.push(parent === 0 ? name : folderNames[parent] + '\\' + name);
+  }
   function nameOf(tag) {
-    return data.Prefixes[T.Prefix[tag]] + T.Leaf[tag];
+    return T.InFolder[tag] ? folderNames[T.Folder[tag]] + '\\' + T.Name[tag] : T.Name[tag];
   }
   let names = null;  // every name, made the first time a name is matched or sorted
   function allNames() {
@@ -74,12 +83,6 @@
   }
   function fileOffsetOf(tag) {
     return T.FileOffset[tag];
-  }
-  // The folders and file extract writes the tag to, joined with '/'.
-  const folderPaths = [''];
-  for (let f = 1; f <= data.Folders.length; f++) {
-    const [parent, name] = data.Folders[f - 1];
-    folderPaths.push(parent === 0 ? name : folderPaths[parent] + '/' + name);
   }
   function fileNameOf(tag) {
     const file = T.File[tag];
@@ -1213,5 +1216,6 @@
   setSort('number', false);
   layout.draw();
   treemap.draw();
+  document.body.dataset.readyAt = String(performance.now());
   document.body.dataset.ready = 'true';
 })();

@@ -1,4 +1,5 @@
 // `report`: one map as a self-contained HTML page, written whole to FILE or to standard output.
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -20,24 +21,27 @@ int WriteReport(const Options& options) {
   const std::string& path = options.Paths.front();
   try {
     MapLayout layout = ReadLayout(path);
+    // The extraction paths take the longest to make: on a thread of their own, while the rest
+    // is checked and the first of the page written.
+    std::future<ExtractPaths> making = std::async(
+        std::launch::async, [&objects = layout.Contents.Objects] { return ExtractPaths(objects); });
+    std::optional<ExtractPaths> paths;
+    auto extractPaths = [&]() -> const ExtractPaths& {
+      if (!paths) paths.emplace(making.get());
+      return *paths;
+    };
     // One analysis serves both: the checker takes the structure's overlaps from it and sweeps
     // the tags' pairs itself; the page lists the first pairs.
     LayoutAnalysis analysis = Analyse(layout);
     CheckReport report = CheckMap(layout, analysis, options.Checks);
-    ExtractPaths paths(layout.Contents.Objects);
-    if (options.OutputFile == "-") {
-      Output out(1);
-      WriteReportPage(out, layout, analysis, report, paths);
-      out.Flush();
-      return 0;
-    }
-    ReplacedFile file(options.OutputFile, path);
+    std::optional<ReplacedFile> file;
+    if (options.OutputFile != "-") file.emplace(options.OutputFile, path);
     {
-      Output out(file.Descriptor());
-      WriteReportPage(out, layout, analysis, report, paths);
+      Output out(file ? file->Descriptor() : 1);
+      WriteReportPage(out, layout, analysis, report, extractPaths);
       out.Flush();
     }
-    file.Commit();
+    if (file) file->Commit();
     return 0;
   } catch (const OutputClosed&) {
     return 1;

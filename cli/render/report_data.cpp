@@ -3,6 +3,7 @@
 #include "cli/render/report_data.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,7 +67,7 @@ class DataWriter {
   Output& out_;
 };
 
-// Numbers standing for strings met again and again: class codes, name prefixes.
+// Numbers standing for strings met again and again: class codes.
 class Interned {
  public:
   std::size_t Of(std::string_view text) {
@@ -91,10 +92,37 @@ bool IsPlainFileName(std::string_view file, std::string_view name, std::string_v
          file[last.size()] == '.' && file.substr(last.size() + 1) == code;
 }
 
+// Whether `name` is the names of `folder` and the folders above it, each followed by `\`, and
+// then something more: `rest` is where that more starts. So it is for most tags, and the page
+// has the folders' names already.
+bool RestAfterFolders(std::string_view name, const ExtractPaths& paths, std::size_t folder,
+                      std::size_t& rest) {
+  std::size_t end = name.rfind('\\');
+  if (folder == 0 || end == std::string_view::npos) return false;
+  const std::size_t last = end;
+  for (std::size_t at = folder; at != 0;) {
+    const ExtractPaths::FolderEntry& entry = paths.FolderAt(at);
+    if (end < entry.Name.size() ||
+        name.compare(end - entry.Name.size(), entry.Name.size(), entry.Name) != 0) {
+      return false;
+    }
+    end -= entry.Name.size();
+    at = entry.Parent;
+    if (at != 0) {
+      if (end == 0 || name[end - 1] != '\\') return false;
+      --end;
+    }
+  }
+  if (end != 0) return false;
+  rest = last + 1;
+  return true;
+}
+
 }  // namespace
 
 void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
-                     const CheckReport& report, const ExtractPaths& paths) {
+                     const CheckReport& report,
+                     const std::function<const ExtractPaths&()>& extractPaths) {
   const Map& map = layout.Contents;
   const MapObjectInfo& objects = map.Objects;
   const std::size_t count = objects.Name.size();
@@ -172,39 +200,17 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   json.Number(static_cast<std::int64_t>(analysis.OmittedTagOverlaps));
 
   Interned classes;
-  Interned prefixes;
   std::vector<std::uint32_t> classOf(count);
-  std::vector<std::uint32_t> prefixOf(count);
   for (std::size_t i = 0; i < count; ++i) {
     classOf[i] = static_cast<std::uint32_t>(classes.Of(objects.Class[i]));
-    std::string_view name = objects.Name[i];
-    std::size_t backslash = name.rfind('\\');
-    prefixOf[i] = static_cast<std::uint32_t>(
-        prefixes.Of(backslash == std::string_view::npos ? "" : name.substr(0, backslash + 1)));
   }
   json.Key("Classes");
   json.Array(classes.Texts().size(), [&](std::size_t i) { json.String(classes.Texts()[i]); });
-  json.Key("Prefixes");
-  json.Array(prefixes.Texts().size(), [&](std::size_t i) { json.String(prefixes.Texts()[i]); });
-  json.Key("Folders");
-  json.Array(paths.FolderCount() - 1, [&](std::size_t i) {
-    const ExtractPaths::FolderEntry& folder = paths.FolderAt(i + 1);
-    json.Raw("[");
-    json.Number(static_cast<std::int64_t>(folder.Parent));
-    json.Raw(",");
-    json.String(folder.Name);
-    json.Raw("]");
-  });
 
+  // The columns the extraction paths are not needed for first: the paths may still be in the
+  // making.
   json.Raw(",\"Tags\":{\"Class\":");
   json.Array(count, [&](std::size_t i) { json.Number(classOf[i]); });
-  json.Key("Prefix");
-  json.Array(count, [&](std::size_t i) { json.Number(prefixOf[i]); });
-  json.Key("Leaf");
-  json.Array(count, [&](std::size_t i) {
-    std::string_view name = objects.Name[i];
-    json.String(name.substr(prefixes.Texts()[prefixOf[i]].size()));
-  });
   json.Key("Identifier");
   json.Array(count, [&](std::size_t i) { json.Number(objects.Identifier[i]); });
   json.Key("Offset");
@@ -213,8 +219,21 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   json.Array(count, [&](std::size_t i) { json.Number(objects.Size[i]); });
   json.Key("FileOffset");
   json.Array(count, [&](std::size_t i) { json.Number(FileOffsetOf(map, i)); });
+
+  const ExtractPaths& paths = extractPaths();
   json.Key("Folder");
-  json.Array(count, [&](std::size_t i) { json.Number(static_cast<std::int64_t>(paths[i].Folder)); });
+  json.Array(count,
+             [&](std::size_t i) { json.Number(static_cast<std::int64_t>(paths[i].Folder)); });
+  std::vector<std::size_t> restOf(count, 0);
+  json.Key("InFolder");
+  json.Array(count, [&](std::size_t i) {
+    bool inFolder = RestAfterFolders(objects.Name[i], paths, paths[i].Folder, restOf[i]);
+    json.Raw(inFolder ? "1" : "0");
+  });
+  json.Key("Name");
+  json.Array(count, [&](std::size_t i) {
+    json.String(std::string_view(objects.Name[i]).substr(restOf[i]));
+  });
   json.Key("File");
   json.Array(count, [&](std::size_t i) {
     const std::string& file = paths[i].File;
@@ -224,7 +243,17 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
       json.String(file);
     }
   });
-  json.Raw("}}");
+  json.Raw("}");
+  json.Key("Folders");
+  json.Array(paths.FolderCount() - 1, [&](std::size_t i) {
+    const ExtractPaths::FolderEntry& folder = paths.FolderAt(i + 1);
+    json.Raw("[");
+    json.Number(static_cast<std::int64_t>(folder.Parent));
+    json.Raw(",");
+    json.String(folder.Name);
+    json.Raw("]");
+  });
+  json.Raw("}");
 }
 
 }  // namespace cli

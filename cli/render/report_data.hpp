@@ -1,6 +1,8 @@
 #ifndef QUORVEL_CLI_RENDER_REPORT_DATA_HPP_
 #define QUORVEL_CLI_RENDER_REPORT_DATA_HPP_
 
+#include <functional>
+
 #include "cli/render/output.hpp"
 #include "quorvel/check/map_check.hpp"
 #include "quorvel/extract/extract_paths.hpp"
@@ -15,16 +17,20 @@ namespace cli {
 //   Findings [{Check, Severity, Offset, Message, Tags, Omitted}], Errors, Warnings: as `check`
 //   Structure [{Kind, Start, Length}], Gaps, Overlaps, OverlapsOmitted: as `layout`
 //   Classes   the class codes, each once; Tags.Class holds an index into it
-//   Prefixes  name prefixes up to and including the last `\`, each once; a tag's name is
-//             Prefixes[Tags.Prefix] + Tags.Leaf (names of one folder share their prefix)
+//   Tags      one array per column, in table order: Class, Identifier, Offset, Size,
+//             FileOffset, Folder (where extract writes the tag), InFolder, Name, File.
+//             With InFolder 1 the name is the names of the tag's folders from the top, each
+//             followed by `\`, then Name; with 0 it is Name. File is 0 where the file's name
+//             is the name's last component (split on `\` and `/`) with "." and the class code
+//             less its trailing spaces after it (no "." when nothing is left), else the name
+//             itself.
 //   Folders   [[parent, name], ...] the folders extract makes, folder 0 (the output folder)
 //             left out, so that folder f is Folders[f - 1]
-//   Tags      one array per column, in table order: Class, Prefix, Leaf, Identifier, Offset,
-//             Size, FileOffset, Folder, File; File is 0 where the file's name is the name's
-//             last component (split on `\` and `/`) with "." and the class code less its
-//             trailing spaces after it (no "." when nothing is left), else the name itself
+// `extractPaths` is asked for the paths only once the columns that need none are written, so
+// that they can be made meanwhile.
 void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
-                     const CheckReport& report, const ExtractPaths& paths);
+                     const CheckReport& report,
+                     const std::function<const ExtractPaths&()>& extractPaths);
 
 }  // namespace cli
 }  // namespace Quorvel

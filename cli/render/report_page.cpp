@@ -74,7 +74,8 @@ std::string_view FileNameOf(std::string_view path) {
 }  // namespace
 
 void WriteReportPage(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
-                     const CheckReport& report, const ExtractPaths& paths) {
+                     const CheckReport& report,
+                     const std::function<const ExtractPaths&()>& extractPaths) {
   using namespace report_assets;
   // The template's slots, each written as it is met.
   const std::string policy = "default-src 'none'; script-src " + HashSource(kScriptSha256) +
@@ -97,7 +98,7 @@ void WriteReportPage(Output& out, const MapLayout& layout, const LayoutAnalysis&
     } else if (name == "SCRIPT") {
       out.Write(kScript);
     } else if (name == "DATA") {
-      WriteReportData(out, layout, analysis, report, paths);
+      WriteReportData(out, layout, analysis, report, extractPaths);
     }
   }
 }

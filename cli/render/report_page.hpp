@@ -1,6 +1,8 @@
 #ifndef QUORVEL_CLI_RENDER_REPORT_PAGE_HPP_
 #define QUORVEL_CLI_RENDER_REPORT_PAGE_HPP_
 
+#include <functional>
+
 #include "cli/render/output.hpp"
 #include "quorvel/check/map_check.hpp"
 #include "quorvel/extract/extract_paths.hpp"
@@ -16,7 +18,8 @@ namespace cli {
 // as JSON in a <script type="application/json"> element. Nothing of the map becomes markup:
 // the script builds the page from the JSON with text nodes only.
 void WriteReportPage(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
-                     const CheckReport& report, const ExtractPaths& paths);
+                     const CheckReport& report,
+                     const std::function<const ExtractPaths&()>& extractPaths);
 
 }  // namespace cli
 }  // namespace Quorvel

@@ -1,10 +1,10 @@
 #include "quorvel/extract/extract_paths.hpp"
 
 #include "quorvel/extract/internal/case_folding.hpp"
+#include "quorvel/extract/internal/name_table.hpp"
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <string_view>
 
 namespace Quorvel {
@@ -82,19 +82,24 @@ std::string Join(const Units& units) {
 // part before it (Windows strips them): CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM and LPT
 // with a digit 1 to 9 or a superscript digit (which Windows counts as digits), in any case.
 bool IsReservedOnWindows(std::string_view component) {
-  std::string stem(component.substr(0, component.find('.')));
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  for (char& c : stem) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::string_view stem = component.substr(0, component.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  // The longest reserved names are CONOUT$ and COM with a superscript digit: 7 and 5 bytes.
+  if (stem.size() < 3 || stem.size() > 7) return false;
+  char upper[7];
+  for (std::size_t i = 0; i < stem.size(); ++i) {
+    char c = stem[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" ||
-      stem == "CONOUT$") {
+  std::string_view name(upper, stem.size());
+  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" ||
+      name == "CONOUT$") {
     return true;
   }
-  if (stem.size() < 4 || (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0)) {
+  if (name.size() < 4 || (name.substr(0, 3) != "COM" && name.substr(0, 3) != "LPT")) {
     return false;
   }
-  std::string_view digit = std::string_view(stem).substr(3);
+  std::string_view digit = name.substr(3);
   return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xc2\xb9" ||
          digit == "\xc2\xb2" || digit == "\xc2\xb3";
 }
@@ -102,6 +107,16 @@ bool IsReservedOnWindows(std::string_view component) {
 // One component: the name part encoded, cut (a unit at a time) until it fits in 255 bytes
 // with `suffix` (".CLASS", "~N" or both) after it and the `_` a reserved name gets before it.
 std::string Component(std::string_view namePart, std::string_view suffix) {
+  // Most parts need nothing done: no escape, no trailing dot or space, short, not reserved.
+  if (!namePart.empty() && namePart.size() + suffix.size() <= kMaxComponentBytes &&
+      namePart.back() != '.' && namePart.back() != ' ' &&
+      std::none_of(namePart.begin(), namePart.end(),
+                   [](char c) { return NeedsEscape(static_cast<unsigned char>(c)); })) {
+    std::string component;
+    component.reserve(namePart.size() + suffix.size());
+    component.append(namePart).append(suffix);
+    if (!IsReservedOnWindows(component)) return component;
+  }
   // Every unit takes at least one byte of the source and gives at least one, so no more than
   // the first 255 source bytes can remain: the rest (and a character cut at the end of what is
   // taken, which lies past them) is never encoded, however long the name.
@@ -138,15 +153,16 @@ std::string Extension(const std::string& classCode) {
 // everywhere, so the tree is the same on Linux and on Windows.
 std::string Folded(const std::string& text) { return internal::CaseFolded(text); }
 
-// What earlier tags made in one folder, by case-folded name. Folders are nodes of one array,
-// children by index, so that a tree of any depth is built and torn down without recursion.
-struct FolderNode {
-  std::map<std::string, std::size_t> Folders;  // folded name: the child's node
-  std::map<std::string, bool> Files;
-};
+// What earlier tags made, by folder and case-folded name: a folder (its number) or a file.
+constexpr std::uint32_t kIsFile = ~std::uint32_t{0};
 
-std::vector<std::string_view> NameComponents(std::string_view name) {
-  std::vector<std::string_view> components;
+// How many of a name's first folders are remembered each on its own (besides all of them): a
+// name thousands of folders deep is hashed and kept a bounded number of times.
+constexpr std::size_t kRememberedDepth = 8;
+
+// The name's components, into `components` (cleared first: one vector serves every tag).
+void NameComponents(std::string_view name, std::vector<std::string_view>& components) {
+  components.clear();
   std::size_t start = 0;
   for (std::size_t i = 0; i <= name.size(); ++i) {
     if (i == name.size() || name[i] == '\\' || name[i] == '/') {
@@ -155,7 +171,13 @@ std::vector<std::string_view> NameComponents(std::string_view name) {
       start = i + 1;
     }
   }
-  return components;
+}
+
+// Where the name's folders likely end (at its last separator): what the walk looks up first,
+// asked of the memory ahead of time.
+std::string_view LikelyFolders(std::string_view name) {
+  std::size_t last = name.find_last_of("\\/");
+  return last == std::string_view::npos ? std::string_view() : name.substr(0, last);
 }
 
 }  // namespace
@@ -177,48 +199,97 @@ std::string ExtractPaths::Joined(std::size_t tag) const {
 ExtractPaths::ExtractPaths(const MapObjectInfo& objects) {
   paths_.reserve(objects.Name.size());
   folders_.push_back({0, "", 0});
-  std::vector<FolderNode> nodes(1);
+  internal::NameTable entries(objects.Name.size() * 3 / 2);
+  // Where a name's first folders (its bytes up to the end of a component) lead. A walk down
+  // the tree that met no clash always leads to the same folder, since a name once given to a
+  // folder or file in a folder keeps it: such walks are remembered, so that each tag walks
+  // only the folders no earlier name had.
+  internal::NameTable walked(objects.Name.size());
+  std::vector<std::string_view> components;
+  std::string extension;
+  std::string_view extensionOf;
+  // The tables outgrow the caches: the slot a tag some way ahead will look up first is fetched
+  // while the tags before it are done.
+  constexpr std::size_t kAhead = 8;
   for (std::size_t tag = 0; tag < objects.Name.size(); ++tag) {
-    const std::string number = std::to_string(tag);
-    const std::string clash = "~" + number;
-    std::vector<std::string_view> components = NameComponents(objects.Name[tag]);
-    std::string fileStem;
-    if (components.empty()) {
-      components = {"_unnamed"};
-      fileStem = number;
-    } else {
-      fileStem = std::string(components.back());
+    if (tag + kAhead < objects.Name.size()) {
+      walked.Prefetch(0, LikelyFolders(objects.Name[tag + kAhead]));
+    }
+    auto clash = [tag](int k) {
+      return "~" + std::to_string(tag) + (k == 1 ? "" : "-" + std::to_string(k));
+    };
+    std::string_view tagName = objects.Name[tag];
+    NameComponents(tagName, components);
+    std::string number;
+    std::string_view fileStem;
+    bool named = !components.empty();
+    if (named) {
+      fileStem = components.back();
       components.pop_back();
+    } else {
+      components.push_back("_unnamed");
+      number = std::to_string(tag);
+      fileStem = number;
     }
+    // The name's bytes up to the end of its first `count` components.
+    auto prefix = [&](std::size_t count) {
+      const std::string_view& last = components[count - 1];
+      return tagName.substr(0,
+                            static_cast<std::size_t>(last.data() + last.size() - tagName.data()));
+    };
 
-    std::size_t folder = 0;
-    for (std::string_view part : components) {
+    std::uint32_t folder = 0;
+    std::size_t done = 0;
+    if (named) {
+      // The whole run of folders, then its first few folders from the deepest.
+      std::size_t count = components.size();
+      while (count > 0) {
+        if (const std::uint32_t* found = walked.Find(0, prefix(count))) {
+          folder = *found;
+          done = count;
+          break;
+        }
+        count = std::min(count - 1, kRememberedDepth);
+      }
+    }
+    bool clashed = false;
+    for (std::size_t at = done; at < components.size(); ++at) {
+      std::string_view part = components[at];
       std::string name = Component(part, "");
-      // A file of that name is there already: this folder is another.
-      for (int k = 1; nodes[folder].Files.count(Folded(name)) > 0; ++k) {
-        name = Component(part, k == 1 ? clash : clash + "-" + std::to_string(k));
-      }
       std::string key = Folded(name);
-      auto found = nodes[folder].Folders.find(key);
-      if (found == nodes[folder].Folders.end()) {
-        std::size_t child = nodes.size();
-        folders_.push_back({folder, name, folders_[folder].Depth + 1});
-        nodes.emplace_back();
-        found = nodes[folder].Folders.emplace(key, child).first;
+      // A file of that name is there already: this folder is another.
+      for (int k = 1;; ++k) {
+        const std::uint32_t* found = entries.Find(folder, key);
+        if (!found) {
+          auto child = static_cast<std::uint32_t>(folders_.size());
+          folders_.push_back({folder, name, folders_[folder].Depth + 1});
+          entries.Add(folder, key, child);
+          folder = child;
+          break;
+        }
+        if (*found != kIsFile) {
+          folder = *found;
+          break;
+        }
+        clashed = true;
+        name = Component(part, clash(k));
+        key = Folded(name);
       }
-      folder = found->second;
+      bool remembered = at + 1 <= kRememberedDepth || at + 1 == components.size();
+      if (named && !clashed && remembered) walked.Add(0, prefix(at + 1), folder);
     }
 
-    std::string extension = Extension(objects.Class[tag]);
-    std::string file = Component(fileStem, extension);
-    FolderNode& node = nodes[folder];
-    for (int k = 1;; ++k) {
-      std::string key = Folded(file);
-      if (node.Files.count(key) == 0 && node.Folders.count(key) == 0) break;
-      std::string suffix = (k == 1 ? clash : clash + "-" + std::to_string(k)) + extension;
-      file = Component(fileStem, suffix);
+    if (objects.Class[tag] != extensionOf) {  // tags of one class often follow each other
+      extensionOf = objects.Class[tag];
+      extension = Extension(objects.Class[tag]);
     }
-    node.Files[Folded(file)] = true;
+    std::string file = Component(fileStem, extension);
+    std::string key = Folded(file);
+    for (int k = 1; entries.Find(folder, key); ++k) {
+      file = Component(fileStem, clash(k) + extension);
+      key = Folded(file);
+    }
+    entries.Add(folder, key, kIsFile);
     paths_.push_back({folder, std::move(file)});
   }
 }

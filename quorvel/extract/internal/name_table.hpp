@@ -1,0 +1,49 @@
+#ifndef QUORVEL_EXTRACT_INTERNAL_NAME_TABLE_HPP_
+#define QUORVEL_EXTRACT_INTERNAL_NAME_TABLE_HPP_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Quorvel {
+namespace internal {
+
+// Names within scopes (a folder's number, say), each with a 32-bit value. Open addressing,
+// and the names' bytes kept in one arena: a map of a million tags puts some 1.5 million names
+// in, which as nodes of a standard container cost an allocation each and a lookup a chain of
+// cache misses.
+class NameTable {
+ public:
+  explicit NameTable(std::size_t expected);
+
+  // The value of `name` in `scope`, or nullptr.
+  const std::uint32_t* Find(std::uint32_t scope, std::string_view name) const;
+  // Asks for the memory Find(scope, name) will read, so that it is there by then.
+  void Prefetch(std::uint32_t scope, std::string_view name) const {
+    __builtin_prefetch(&slots_[HashOf(scope, name) & (slots_.size() - 1)]);
+  }
+  // Puts `name` in `scope` with `value`; `name` must not be there yet.
+  void Add(std::uint32_t scope, std::string_view name, std::uint32_t value);
+
+ private:
+  struct Slot {
+    std::uint32_t Hash = 0;  // 0: empty
+    std::uint32_t Scope = 0;
+    std::uint32_t Value = 0;
+    std::uint32_t Length = 0;
+    std::uint64_t Offset = 0;  // of the name in bytes_
+  };
+  static std::uint64_t HashOf(std::uint32_t scope, std::string_view name);
+  std::size_t SlotOf(std::uint64_t hash, std::uint32_t scope, std::string_view name) const;
+  void Grow();
+
+  std::vector<Slot> slots_;
+  std::string bytes_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace internal
+}  // namespace Quorvel
+
+#endif  // QUORVEL_EXTRACT_INTERNAL_NAME_TABLE_HPP_
