@@ -17,23 +17,40 @@
 namespace Quorvel {
 namespace cli {
 
+namespace {
+
+struct Held {
+  MapLayout Layout;
+  LayoutAnalysis Analysis;
+  CheckReport Report;
+  std::optional<ExtractPaths> Paths;
+};
+// Reachable, so that leak checkers see it as kept, not lost.
+Held* gHeld = nullptr;
+
+}  // namespace
+
 int WriteReport(const Options& options) {
   const std::string& path = options.Paths.front();
   try {
-    MapLayout layout = ReadLayout(path);
+    // What the page is made of is kept to the end of the process: freeing a million tags'
+    // strings one by one took a sixth of the time, and the system takes the memory back at once.
+    gHeld = new Held{ReadLayout(path), {}, {}, {}};
+    Held& held = *gHeld;
+    MapLayout& layout = held.Layout;
     // The extraction paths take the longest to make: on a thread of their own, while the rest
     // is checked and the first of the page written.
     std::future<ExtractPaths> making = std::async(
         std::launch::async, [&objects = layout.Contents.Objects] { return ExtractPaths(objects); });
-    std::optional<ExtractPaths> paths;
+    std::optional<ExtractPaths>& paths = held.Paths;
     auto extractPaths = [&]() -> const ExtractPaths& {
       if (!paths) paths.emplace(making.get());
       return *paths;
     };
     // One analysis serves both: the checker takes the structure's overlaps from it and sweeps
     // the tags' pairs itself; the page lists the first pairs.
-    LayoutAnalysis analysis = Analyse(layout);
-    CheckReport report = CheckMap(layout, analysis, options.Checks);
+    LayoutAnalysis& analysis = held.Analysis = Analyse(layout);
+    CheckReport& report = held.Report = CheckMap(layout, analysis, options.Checks);
     std::optional<ReplacedFile> file;
     if (options.OutputFile != "-") file.emplace(options.OutputFile, path);
     {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -224,12 +225,27 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   json.Key("Folder");
   json.Array(count,
              [&](std::size_t i) { json.Number(static_cast<std::int64_t>(paths[i].Folder)); });
-  std::vector<std::size_t> restOf(count, 0);
+  // Where each name's rest starts (0: the whole name), found on several threads: it walks up
+  // each tag's folders, which on a million tags is mostly waiting for memory.
+  std::vector<std::uint32_t> restOf(count, 0);
+  {
+    const std::size_t threads =
+        count < 100000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    auto part = [&](std::size_t which) {
+      for (std::size_t i = which * count / threads; i < (which + 1) * count / threads; ++i) {
+        std::size_t rest = 0;
+        if (RestAfterFolders(objects.Name[i], paths, paths[i].Folder, rest)) {
+          restOf[i] = static_cast<std::uint32_t>(rest);
+        }
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(part, t);
+    part(0);
+    for (std::thread& helper : helpers) helper.join();
+  }
   json.Key("InFolder");
-  json.Array(count, [&](std::size_t i) {
-    bool inFolder = RestAfterFolders(objects.Name[i], paths, paths[i].Folder, restOf[i]);
-    json.Raw(inFolder ? "1" : "0");
-  });
+  json.Array(count, [&](std::size_t i) { json.Raw(restOf[i] > 0 ? "1" : "0"); });
   json.Key("Name");
   json.Array(count, [&](std::size_t i) {
     json.String(std::string_view(objects.Name[i]).substr(restOf[i]));

@@ -4,8 +4,13 @@
 #include "quorvel/extract/internal/name_table.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace Quorvel {
 
@@ -160,6 +165,10 @@ constexpr std::uint32_t kIsFile = ~std::uint32_t{0};
 // name thousands of folders deep is hashed and kept a bounded number of times.
 constexpr std::size_t kRememberedDepth = 8;
 
+// From how many tags the parts of the tree are made on several threads, and on how many.
+constexpr std::size_t kTagsForThreads = 50000;
+constexpr std::size_t kMostThreads = 8;
+
 // The name's components, into `components` (cleared first: one vector serves every tag).
 void NameComponents(std::string_view name, std::vector<std::string_view>& components) {
   components.clear();
@@ -173,12 +182,142 @@ void NameComponents(std::string_view name, std::vector<std::string_view>& compon
   }
 }
 
-// Where the name's folders likely end (at its last separator): what the walk looks up first,
-// asked of the memory ahead of time.
-std::string_view LikelyFolders(std::string_view name) {
-  std::size_t last = name.find_last_of("\\/");
-  return last == std::string_view::npos ? std::string_view() : name.substr(0, last);
+// One tag's name taken apart: the folders it names and the stem of its file.
+struct NameParts {
+  std::vector<std::string_view> Folders;
+  std::string_view FileStem;
+  std::string Number;  // the stem of a tag without a name
+  bool Named = false;
+};
+
+void SplitName(std::string_view name, std::size_t tag, NameParts& parts) {
+  NameComponents(name, parts.Folders);
+  parts.Named = !parts.Folders.empty();
+  if (parts.Named) {
+    parts.FileStem = parts.Folders.back();
+    parts.Folders.pop_back();
+  } else {
+    parts.Folders.push_back("_unnamed");
+    parts.Number = std::to_string(tag);
+    parts.FileStem = parts.Number;
+  }
 }
+
+// The name's components, up to two: as many as NameComponents() finds, no more, for what
+// lies right in the output folder.
+std::size_t FirstComponents(std::string_view name, std::string_view& first) {
+  std::size_t found = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '\\' || name[i] == '/') {
+      std::string_view part = name.substr(start, i - start);
+      if (!part.empty() && part != "." && part != "..") {
+        if (found++ == 1) return 2;
+        first = part;
+      }
+      start = i + 1;
+    }
+  }
+  return found;
+}
+
+// "~N" (then "~N-2", ...): what the k-th clash of tag N adds to a name.
+std::string ClashSuffix(std::size_t tag, int k) {
+  return "~" + std::to_string(tag) + (k == 1 ? "" : "-" + std::to_string(k));
+}
+
+// Part of the folder tree: a folder (local number 0) and everything below it, with the names
+// every folder holds. The tags below one folder right under the output folder meet no tag
+// below another, so each such folder's part is made on its own, on any thread.
+class TreePart {
+ public:
+  explicit TreePart(std::size_t tags) : entries_(tags * 3 / 2 + 16), walked_(tags + 16) {
+    folders_.push_back({0, "", 0});
+  }
+
+  // The folder `part` names in `folder`, made when missing; a file of that name there makes it
+  // another folder, with `tag`'s clash suffix (and `clashed` set).
+  std::uint32_t FolderIn(std::uint32_t folder, std::string_view part, std::size_t tag,
+                         bool& clashed) {
+    std::string name = Component(part, "");
+    std::string key = Folded(name);
+    for (int k = 1;; ++k) {
+      const std::uint32_t* found = entries_.Find(folder, key);
+      if (!found) {
+        auto child = static_cast<std::uint32_t>(folders_.size());
+        folders_.push_back({folder, name, folders_[folder].Depth + 1});
+        entries_.Add(folder, key, child);
+        return child;
+      }
+      if (*found != kIsFile) return *found;
+      clashed = true;
+      name = Component(part, ClashSuffix(tag, k));
+      key = Folded(name);
+    }
+  }
+
+  // Walks `parts.Folders` from `first` down from folder 0 of this part, then places the file.
+  // A walk that met no clash always leads to the same folder, since a name once given in a
+  // folder keeps it: such walks are remembered by the name's bytes up to the end of their
+  // last folder, so that each tag walks only the folders no earlier name had.
+  ExtractPath Place(std::string_view name, const NameParts& parts, std::size_t first,
+                    std::size_t tag, bool clashed, const std::string& extension) {
+    auto prefix = [&](std::size_t count) {
+      const std::string_view& last = parts.Folders[count - 1];
+      return name.substr(0, static_cast<std::size_t>(last.data() + last.size() - name.data()));
+    };
+    std::uint32_t folder = 0;
+    std::size_t done = first;
+    if (parts.Named && !clashed) {
+      // The whole run of folders, then its first few folders from the deepest.
+      std::size_t count = parts.Folders.size();
+      while (count > first) {
+        if (const std::uint32_t* found = walked_.Find(0, prefix(count))) {
+          folder = *found;
+          done = count;
+          break;
+        }
+        count = std::min(count - 1, kRememberedDepth);
+      }
+    }
+    for (std::size_t at = done; at < parts.Folders.size(); ++at) {
+      folder = FolderIn(folder, parts.Folders[at], tag, clashed);
+      bool remembered = at + 1 <= kRememberedDepth || at + 1 == parts.Folders.size();
+      if (parts.Named && !clashed && remembered) walked_.Add(0, prefix(at + 1), folder);
+    }
+    std::string file = Component(parts.FileStem, extension);
+    std::string key = Folded(file);
+    for (int k = 1; entries_.Find(folder, key); ++k) {
+      file = Component(parts.FileStem, ClashSuffix(tag, k) + extension);
+      key = Folded(file);
+    }
+    entries_.Add(folder, key, kIsFile);
+    return {folder, std::move(file)};
+  }
+
+  std::vector<ExtractPaths::FolderEntry>& Folders() { return folders_; }
+
+ private:
+  std::vector<ExtractPaths::FolderEntry> folders_;
+  internal::NameTable entries_;
+  internal::NameTable walked_;
+};
+
+// The extension of each tag's class code, made once a code.
+class Extensions {
+ public:
+  const std::string& Of(const std::string& code) {
+    if (code != lastCode_) {  // tags of one class often follow each other
+      lastCode_ = code;
+      last_ = Extension(code);
+    }
+    return last_;
+  }
+
+ private:
+  std::string lastCode_ = std::string(1, '\0');
+  std::string last_;
+};
 
 }  // namespace
 
@@ -197,100 +336,97 @@ std::string ExtractPaths::Joined(std::size_t tag) const {
 }
 
 ExtractPaths::ExtractPaths(const MapObjectInfo& objects) {
-  paths_.reserve(objects.Name.size());
-  folders_.push_back({0, "", 0});
-  internal::NameTable entries(objects.Name.size() * 3 / 2);
-  // Where a name's first folders (its bytes up to the end of a component) lead. A walk down
-  // the tree that met no clash always leads to the same folder, since a name once given to a
-  // folder or file in a folder keeps it: such walks are remembered, so that each tag walks
-  // only the folders no earlier name had.
-  internal::NameTable walked(objects.Name.size());
-  std::vector<std::string_view> components;
-  std::string extension;
-  std::string_view extensionOf;
-  // The tables outgrow the caches: the slot a tag some way ahead will look up first is fetched
-  // while the tags before it are done.
-  constexpr std::size_t kAhead = 8;
-  for (std::size_t tag = 0; tag < objects.Name.size(); ++tag) {
-    if (tag + kAhead < objects.Name.size()) {
-      walked.Prefetch(0, LikelyFolders(objects.Name[tag + kAhead]));
-    }
-    auto clash = [tag](int k) {
-      return "~" + std::to_string(tag) + (k == 1 ? "" : "-" + std::to_string(k));
-    };
-    std::string_view tagName = objects.Name[tag];
-    NameComponents(tagName, components);
-    std::string number;
-    std::string_view fileStem;
-    bool named = !components.empty();
-    if (named) {
-      fileStem = components.back();
-      components.pop_back();
-    } else {
-      components.push_back("_unnamed");
-      number = std::to_string(tag);
-      fileStem = number;
-    }
-    // The name's bytes up to the end of its first `count` components.
-    auto prefix = [&](std::size_t count) {
-      const std::string_view& last = components[count - 1];
-      return tagName.substr(0,
-                            static_cast<std::size_t>(last.data() + last.size() - tagName.data()));
-    };
-
-    std::uint32_t folder = 0;
-    std::size_t done = 0;
-    if (named) {
-      // The whole run of folders, then its first few folders from the deepest.
-      std::size_t count = components.size();
-      while (count > 0) {
-        if (const std::uint32_t* found = walked.Find(0, prefix(count))) {
-          folder = *found;
-          done = count;
-          break;
-        }
-        count = std::min(count - 1, kRememberedDepth);
+  const std::size_t count = objects.Name.size();
+  paths_.resize(count);
+  // First, in table order, what lies right in the output folder: files, and the folders each
+  // tag's path starts with. Then the tags below each of those folders, a folder's part at a
+  // time (on threads of their own when there are many), and last the parts' folders numbered
+  // one after the other. The numbers do not depend on the threads.
+  TreePart top(1024);  // grows as it needs: few names lie right in the output folder
+  std::vector<std::uint32_t> topOf(count, 0);  // the tag's top folder, 0: placed already
+  std::vector<std::uint8_t> clashedAtTop(count, 0);
+  std::vector<std::vector<std::uint32_t>> below(1);  // the tags below each top folder
+  {
+    NameParts parts;
+    Extensions extensions;
+    internal::NameTable walkedTop(1024);
+    for (std::size_t tag = 0; tag < count; ++tag) {
+      std::string_view name = objects.Name[tag];
+      std::string_view first;
+      std::size_t components = FirstComponents(name, first);
+      if (components == 1) {  // a file right in the output folder
+        SplitName(name, tag, parts);
+        paths_[tag] = top.Place(name, parts, 0, tag, false, extensions.Of(objects.Class[tag]));
+        continue;
       }
+      bool named = components > 0;
+      if (!named) first = "_unnamed";
+      const std::uint32_t* known = named ? walkedTop.Find(0, first) : nullptr;
+      bool clashed = false;
+      std::uint32_t folder = known ? *known : top.FolderIn(0, first, tag, clashed);
+      if (!known && !clashed && named) walkedTop.Add(0, first, folder);
+      topOf[tag] = folder;
+      clashedAtTop[tag] = clashed;
+      if (below.size() <= folder) below.resize(folder + 1);
+      below[folder].push_back(static_cast<std::uint32_t>(tag));
     }
-    bool clashed = false;
-    for (std::size_t at = done; at < components.size(); ++at) {
-      std::string_view part = components[at];
-      std::string name = Component(part, "");
-      std::string key = Folded(name);
-      // A file of that name is there already: this folder is another.
-      for (int k = 1;; ++k) {
-        const std::uint32_t* found = entries.Find(folder, key);
-        if (!found) {
-          auto child = static_cast<std::uint32_t>(folders_.size());
-          folders_.push_back({folder, name, folders_[folder].Depth + 1});
-          entries.Add(folder, key, child);
-          folder = child;
-          break;
-        }
-        if (*found != kIsFile) {
-          folder = *found;
-          break;
-        }
-        clashed = true;
-        name = Component(part, clash(k));
-        key = Folded(name);
-      }
-      bool remembered = at + 1 <= kRememberedDepth || at + 1 == components.size();
-      if (named && !clashed && remembered) walked.Add(0, prefix(at + 1), folder);
-    }
+  }
 
-    if (objects.Class[tag] != extensionOf) {  // tags of one class often follow each other
-      extensionOf = objects.Class[tag];
-      extension = Extension(objects.Class[tag]);
+  std::vector<std::unique_ptr<TreePart>> parts(below.size());
+  auto makePart = [&](std::size_t folder) {
+    parts[folder] = std::make_unique<TreePart>(below[folder].size());
+    NameParts split;
+    Extensions extensions;
+    for (std::uint32_t tag : below[folder]) {
+      std::string_view name = objects.Name[tag];
+      SplitName(name, tag, split);
+      paths_[tag] = parts[folder]->Place(name, split, 1, tag, clashedAtTop[tag] != 0,
+                                         extensions.Of(objects.Class[tag]));
     }
-    std::string file = Component(fileStem, extension);
-    std::string key = Folded(file);
-    for (int k = 1; entries.Find(folder, key); ++k) {
-      file = Component(fileStem, clash(k) + extension);
-      key = Folded(file);
+  };
+  std::atomic<std::size_t> next{1};
+  std::exception_ptr failure;  // the first (memory running out), raised once all are done
+  std::mutex failureLock;
+  auto work = [&] {
+    try {
+      for (std::size_t folder; (folder = next++) < below.size();) {
+        if (!below[folder].empty()) makePart(folder);
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+      next = below.size();
     }
-    entries.Add(folder, key, kIsFile);
-    paths_.push_back({folder, std::move(file)});
+  };
+  std::size_t threads =
+      count < kTagsForThreads
+          ? 1
+          : std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), kMostThreads);
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
+
+  folders_ = std::move(top.Folders());
+  std::vector<std::uint32_t> base(below.size(), 0);  // where a part's own folders start, less 1
+  for (std::size_t folder = 1; folder < below.size(); ++folder) {
+    if (!parts[folder]) continue;
+    std::vector<FolderEntry>& own = parts[folder]->Folders();
+    base[folder] = static_cast<std::uint32_t>(folders_.size() - 1);
+    for (std::size_t local = 1; local < own.size(); ++local) {
+      FolderEntry& entry = own[local];
+      entry.Parent = entry.Parent == 0 ? folder : base[folder] + entry.Parent;
+      entry.Depth += 1;
+      folders_.push_back(std::move(entry));
+    }
+    parts[folder].reset();
+  }
+  for (std::size_t tag = 0; tag < count; ++tag) {
+    std::uint32_t folder = topOf[tag];
+    if (folder == 0) continue;
+    std::size_t local = paths_[tag].Folder;
+    paths_[tag].Folder = local == 0 ? folder : base[folder] + local;
   }
 }
 

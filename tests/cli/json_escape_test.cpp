@@ -49,5 +49,18 @@ TEST(JsonEscapeTest, KeepsUtf8AndUsesTheShortEscapes) {
   EXPECT_EQ(Literal(""), "\"\"");
 }
 
+TEST(JsonEscapeTest, ForHtmlNothingCanEndOrChangeAScriptElement) {
+  const std::string text =
+      "</script><script>x()</script> <!-- a & b > c \xe2\x80\xa8 \xe2\x80\xa9 \xe2\x82\xac";
+  StringSink sink;
+  cli::WriteJsonString(sink, text, cli::JsonEscapes::ForHtml);
+  EXPECT_EQ(ParsedBack(sink.Text), text);
+  for (const char* raw : {"<", ">", "&", "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
+    EXPECT_EQ(sink.Text.find(raw), std::string::npos) << raw;
+  }
+  EXPECT_NE(sink.Text.find("\xe2\x82\xac"), std::string::npos);  // other characters from E2 stay
+  EXPECT_EQ(Literal("a<b"), "\"a<b\"");                          // only ForHtml escapes them
+}
+
 }  // namespace
 }  // namespace Quorvel

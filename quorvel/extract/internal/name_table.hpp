@@ -19,10 +19,6 @@ class NameTable {
 
   // The value of `name` in `scope`, or nullptr.
   const std::uint32_t* Find(std::uint32_t scope, std::string_view name) const;
-  // Asks for the memory Find(scope, name) will read, so that it is there by then.
-  void Prefetch(std::uint32_t scope, std::string_view name) const {
-    __builtin_prefetch(&slots_[HashOf(scope, name) & (slots_.size() - 1)]);
-  }
   // Puts `name` in `scope` with `value`; `name` must not be there yet.
   void Add(std::uint32_t scope, std::string_view name, std::uint32_t value);
 

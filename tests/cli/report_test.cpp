@@ -1,0 +1,157 @@
+// quorvel report: the page's file, what the map's data becomes inside it, and what the command
+// refuses. What the page does in a browser is tested in tests/browser.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/cli/process.hpp"
+#include "tests/support/map_builder.hpp"
+#include "tests/support/temp_files.hpp"
+
+namespace Quorvel {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::ProcessResult;
+using testing::RunQuorvel;
+using ::testing::StartsWith;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The map's data: the text of the one <script type="application/json"> element.
+std::string DataOf(const std::string& page) {
+  const std::string open = "<script type=\"application/json\" id=\"map-data\">";
+  std::size_t start = page.find(open);
+  if (start == std::string::npos) return {};
+  start += open.size();
+  return page.substr(start, page.find("</script>", start) - start);
+}
+
+std::vector<std::string> NamesIn(const rapidjson::Document& data) {
+  std::vector<std::string> folders(1);
+  for (const auto& folder : data["Folders"].GetArray()) {
+    const std::string& parent = folders[folder[0].GetUint()];
+    folders.push_back((parent.empty() ? "" : parent + "\\") + folder[1].GetString());
+  }
+  std::vector<std::string> names;
+  const auto& tags = data["Tags"];
+  for (rapidjson::SizeType i = 0; i < tags["Name"].Size(); ++i) {
+    std::string rest(tags["Name"][i].GetString(), tags["Name"][i].GetStringLength());
+    bool inFolder = tags["InFolder"][i].GetInt() == 1;
+    names.push_back(inFolder ? folders[tags["Folder"][i].GetUint()] + "\\" + rest : rest);
+  }
+  return names;
+}
+
+TEST(ReportTest, OnePageHoldsEverythingAndNamesStayData) {
+  testing::TempDir dir;
+  const std::vector<std::string> names = {"levels\\a\\b",
+                                          "</script><script>window.x = 1</script>",
+                                          "<!--<script>",
+                                          "a\xe2\x80\xa8"
+                                          "b\xe2\x80\xa9"
+                                          "c & d > e",
+                                          "Levels\\A\\c",
+                                          "levels\\..\\CON",
+                                          ""};
+  testing::MapBuilder builder;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    builder.AddTag({"bitm", static_cast<std::int32_t>(i), 16, names[i]});
+  }
+  std::string map = dir.File("hostile.map");
+  testing::WriteMapFile(map, builder.Build());
+  std::string out = dir.File("page.html");
+
+  ProcessResult result = RunQuorvel({"report", map, "-o", out});
+  ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+  EXPECT_EQ(result.Out, "");
+  std::string page = Slurp(out);
+  EXPECT_THAT(page, StartsWith("<!DOCTYPE html>"));
+  EXPECT_THAT(page, HasSubstr("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
+                              "'none'; script-src 'sha256-"));
+  // Nothing is loaded from anywhere: no source or link to follow.
+  for (const char* reference : {"src=", "href=\"http", "@import", "url("}) {
+    EXPECT_EQ(page.find(reference), std::string::npos) << reference;
+  }
+  std::string data = DataOf(page);
+  for (const char* raw : {"<", ">", "&", "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
+    EXPECT_EQ(data.find(raw), std::string::npos) << raw;
+  }
+  rapidjson::Document json;
+  json.Parse(data.c_str(), data.size());
+  ASSERT_FALSE(json.HasParseError());
+  EXPECT_EQ(NamesIn(json), names);
+  EXPECT_EQ(json["Tags"]["Class"].Size(), names.size());
+
+  ProcessResult toStdout = RunQuorvel({"report", map, "-o", "-"});
+  EXPECT_EQ(toStdout.ExitStatus, 0);
+  EXPECT_EQ(toStdout.Out, page);
+}
+
+TEST(ReportTest, APageIsWrittenWholeOrNotAtAllAndNeverOverTheMap) {
+  testing::TempDir dir;
+  std::string map = dir.File("sample.map");
+  testing::WriteMapFile(map, testing::SampleMap().Build());
+  std::string out = dir.File("page.html");
+  testing::WriteFile(out, {'o', 'l', 'd'});
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+
+  // An unreadable map: the old page stays, and nothing else is left beside it.
+  testing::WriteFile(dir.File("cut.map"), {1, 2, 3});
+  ProcessResult cut = RunQuorvel({"report", dir.File("cut.map"), "-o", out});
+  EXPECT_EQ(cut.ExitStatus, 1);
+  EXPECT_THAT(cut.Err, HasSubstr(dir.File("cut.map")));
+  EXPECT_EQ(Slurp(out), "old");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"cut.map", "page.html", "sample.map"}));
+
+  const std::string mapBytes = Slurp(map);
+  std::filesystem::create_hard_link(map, dir.File("same.map"));
+  for (const std::string& target : {map, dir.File("same.map")}) {
+    ProcessResult over = RunQuorvel({"report", map, "-o", target});
+    EXPECT_EQ(over.ExitStatus, 1);
+    EXPECT_THAT(over.Err, HasSubstr("is the map itself"));
+  }
+  EXPECT_EQ(Slurp(map), mapBytes);
+
+  ProcessResult folder = RunQuorvel({"report", map, "-o", dir.Path()});
+  EXPECT_EQ(folder.ExitStatus, 1);
+  EXPECT_THAT(folder.Err, HasSubstr("not a file"));
+  ProcessResult missing = RunQuorvel({"report", map, "-o", dir.File("no/such/page.html")});
+  EXPECT_EQ(missing.ExitStatus, 1);
+  EXPECT_THAT(missing.Err, HasSubstr("cannot create"));
+
+  ProcessResult done = RunQuorvel({"report", map, "-o", out});
+  EXPECT_EQ(done.ExitStatus, 0) << done.Err;
+  EXPECT_THAT(Slurp(out), StartsWith("<!DOCTYPE html>"));
+}
+
+TEST(ReportTest, TakesOneMapAndAFile) {
+  const std::vector<std::vector<std::string>> kCases = {
+      {"report", "a.map"},
+      {"report", "a.map", "b.map", "-o", "x.html"},
+      {"report", "a.map", "-o", "x.html", "--jobs", "2"}};
+  for (const auto& args : kCases) {
+    ProcessResult result = RunQuorvel(args);
+    EXPECT_EQ(result.ExitStatus, 2) << args.size();
+    EXPECT_THAT(result.Err, HasSubstr("quorvel report MAP -o FILE.html"));
+  }
+}
+
+}  // namespace
+}  // namespace Quorvel
