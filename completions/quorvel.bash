@@ -1,5 +1,5 @@
 # Bash completion for quorvel: commands, their options, --format values per command, files for
-# MAP and --files-from, folders for -o. Uses only bash's own builtins, so it works without the bash-completion
+# MAP and --files-from, folders for extract's -o and files for report's. Uses only bash's own builtins, so it works without the bash-completion
 # package's helpers.
 _quorvel() {
   local cur=${COMP_WORDS[COMP_CWORD]}
@@ -7,7 +7,7 @@ _quorvel() {
   local command="" i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      info | tags | dump | extract | layout | check)
+      info | tags | dump | extract | layout | check | report)
         command=${COMP_WORDS[i]}
         break
         ;;
@@ -15,12 +15,13 @@ _quorvel() {
   done
   COMPREPLY=()
   if [[ -z $command ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "info tags dump extract layout check --help --version" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "info tags dump extract layout check report --help --version" -- "$cur")
     return
   fi
   case $prev in
     --format)
       local formats="text json"
+      [[ $command == report ]] && formats="html"
       [[ $command == tags ]] && formats+=" csv"
       [[ $command == layout ]] && formats+=" svg"
       mapfile -t COMPREPLY < <(compgen -W "$formats" -- "$cur")
@@ -33,7 +34,11 @@ _quorvel() {
       ;;
     -o | --output)
       compopt -o filenames
-      mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+      if [[ $command == report ]]; then
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      else
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+      fi
       return
       ;;
     --select | --ignore)
@@ -48,6 +53,7 @@ _quorvel() {
     local options="--help --format --jobs --files-from --null"
     case $command in
       extract) options="--help --format --output --force --class --name --id" ;;
+      report) options="--help --format --output" ;;
       layout) options+="" ;;
       check) options+=" --strict --warnings-as-errors --select --ignore --max-per-check --quiet" ;;
       tags | dump) options+=" --class --name --id" ;;

@@ -2,7 +2,8 @@
 # Installs, from Debian's packages, what Quorvel needs: `tools/install-deps.sh build` what
 # building the library and the tool takes; with no argument, also what every test and check
 # takes (GoogleTest, clang for fuzzing, the Windows cross compiler and Wine, Python's build
-# tools and pytest, ...). Does nothing when everything is there already.
+# tools and pytest, chromium and Node.js for the browser tests, ...). Does nothing when
+# everything is there already.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libcli11-dev)
@@ -14,7 +15,10 @@ if [[ "${1:-all}" != build ]]; then
     python3 python3-dev python3-venv python3-pybind11 pybind11-dev python3-setuptools
     python3-wheel python3-pytest mypy python3-numpy
     dpkg-dev lintian man-db
+    chromium
   )
+  # Node.js for the browser tests: Debian's, unless a Node.js (with its npm) is there already.
+  command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 if [[ "${QUORVEL_WITH_BENCH_TOOLS:-0}" == 1 ]]; then packages+=(hyperfine python3); fi
 

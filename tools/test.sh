@@ -3,7 +3,8 @@
 # errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the tool's
 # tests under ThreadSanitizer, a consumer of the installed package, the Python module
 # installed with pip and its tests, the Debian packages (built, linted, installed, used and
-# removed), the Windows cross build with its tests under Wine, short
+# removed), the Windows cross build with its tests under Wine, the report page in a real
+# browser (headless chromium), short
 # fuzz runs, a benchmark smoke run, and the format check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,7 @@ step "installed package" bash tools/package-test.sh
 step "Python module" bash tools/python-test.sh
 step "Debian packages" bash tools/deb-test.sh
 step "Windows (mingw-w64, tests under Wine)" bash tools/windows-test.sh
+step "report page in chromium" bash tools/browser-test.sh
 [[ -f tools/fuzz.sh ]] && step "fuzzing" bash tools/fuzz.sh
 [[ -f tools/bench-smoke.sh ]] && step "benchmark smoke run" bash tools/bench-smoke.sh
 step "format" bash tools/check-format.sh

@@ -51,7 +51,8 @@ TEST(ManPageTest, NamesEveryOptionAndCommandOfTheHelp) {
                                              {"dump", "--help"},
                                              {"extract", "--help"},
                                              {"layout", "--help"},
-                                             {"check", "--help"}}) {
+                                             {"check", "--help"},
+                                             {"report", "--help"}}) {
     testing::ProcessResult result = RunQuorvel(args);
     ASSERT_EQ(result.ExitStatus, 0);
     for (const std::string& option : OptionsListedBy(result.Out)) {
@@ -61,7 +62,7 @@ TEST(ManPageTest, NamesEveryOptionAndCommandOfTheHelp) {
   }
   EXPECT_GE(seen.count("--files-from") + seen.count("--jobs") + seen.count("--class"), 3u);
   for (const char* command : {".B info", ".B tags", ".B dump", ".B extract", ".B layout",
-                              ".B check", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
+                              ".B check", ".B report", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
     EXPECT_NE(page.find(command), std::string::npos) << command;
   }
 }
@@ -84,8 +85,10 @@ std::vector<std::string> Completions(const std::string& words, const std::string
 
 TEST(BashCompletionTest, OffersCommandsOptionsAndFormats) {
   EXPECT_THAT(Completions("quorvel ta"), ElementsAre("tags"));
-  EXPECT_THAT(Completions("quorvel ''"), ElementsAre("--help", "--version", "check", "dump",
-                                                     "extract", "info", "layout", "tags"));
+  EXPECT_THAT(Completions("quorvel ''"),
+              ElementsAre("--help", "--version", "check", "dump", "extract", "info", "layout",
+                          "report", "tags"));
+  EXPECT_THAT(Completions("quorvel report x.map -"), ElementsAre("--format", "--help", "--output"));
   EXPECT_THAT(Completions("quorvel extract x.map --f"), ElementsAre("--force", "--format"));
   EXPECT_THAT(Completions("quorvel tags --for"), ElementsAre("--format"));
   EXPECT_THAT(Completions("quorvel tags --format ''"), ElementsAre("csv", "json", "text"));
@@ -110,6 +113,8 @@ TEST(BashCompletionTest, OffersFilesForMapsAndLists) {
               ElementsAre("level one.map", "list.txt"));
   testing::RunShell("mkdir -p '" + dir + "/out folder'");
   EXPECT_THAT(Completions("quorvel extract x.map -o ''", dir), ElementsAre("out folder"));
+  EXPECT_THAT(Completions("quorvel report x.map -o l", dir),
+              ElementsAre("level one.map", "list.txt"));
 }
 #endif
 

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The report page in a real browser: installs puppeteer-core from tests/browser's lock file
+# (npm ci; it downloads no browser), then drives Debian's chromium headless through the page's
+# hooks against the tool of build/dev (built when missing). Screenshots of the sample, a dark
+# theme and a damaged map are written to build/dev/browser-screenshots.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [[ ! -x build/dev/cli/quorvel || ! -x build/dev/tests/support/quorvel-make-sample-map ]]; then
+  cmake --preset dev >/dev/null
+  cmake --build --preset dev >/dev/null
+fi
+cd tests/browser
+npm ci --no-audit --no-fund
+QUORVEL_BUILD_DIR="$PWD/../../build/dev" node --test --test-concurrency=1 report.test.mjs
+echo "screenshots: build/dev/browser-screenshots/"
