@@ -43,6 +43,7 @@ for (const count of counts) {
   const bytes = statSync(html).size;
   const ready = [];
   const keystroke = [];
+  const firstKeystroke = [];
   for (let run = 0; run < runs; run++) {
     const page = await browser.newPage();
     await page.setViewport({width: 1280, height: 900});
@@ -52,23 +53,29 @@ for (const count of counts) {
     // own clock, after the frame that draws it.
     ready.push(await page.evaluate(() => new Promise((done) =>
       requestAnimationFrame(() => done(Number(document.body.dataset.readyAt))))));
-    // One keystroke: from the key's event to the next frame after the count changed. "*"
-    // takes every tag, "*1" a tenth of them, and Backspace every tag again.
+    // Keystrokes: from the key's event to the next frame after the count changed. "l" (the
+    // first, which takes no tag), Backspace (every tag again), then after "*" (every tag),
+    // "1" (a tenth of them) and Backspace.
     await page.focus('[data-filter="name"]');
-    await page.keyboard.type('*');
-    await new Promise((done) => setTimeout(done, 1000));
-    for (const key of ['1', 'Backspace']) {
+    const press = async (key) => {
       const before = await page.$eval('[data-count]', (c) => c.textContent);
       const started = await page.evaluate(() => performance.now());
       await page.keyboard.press(key);
       await page.waitForFunction((was) => document.querySelector('[data-count]').textContent !== was,
           {polling: 'raf', timeout: 60000}, before);
-      keystroke.push(await page.evaluate((t0) => performance.now() - t0, started));
-    }
+      return page.evaluate((t0) => performance.now() - t0, started);
+    };
+    firstKeystroke.push(await press('l'));
+    keystroke.push(await press('Backspace'));
+    await page.keyboard.type('*');
+    await new Promise((done) => setTimeout(done, 1000));
+    keystroke.push(await press('1'));
+    keystroke.push(await press('Backspace'));
     await page.close();
   }
   console.log(`${count} tags: page ${(bytes / 1024 / 1024).toFixed(1)} MiB (${(bytes / count).toFixed(1)} bytes a tag), ` +
-      `ready ${median(ready).toFixed(0)} ms after navigation, name filter keystroke ${median(keystroke).toFixed(0)} ms ` +
+      `ready ${median(ready).toFixed(0)} ms after navigation, name filter: first keystroke ${median(firstKeystroke).toFixed(0)} ms, ` +
+      `others ${median(keystroke).toFixed(0)} ms ` +
       `(medians of ${runs} runs)`);
 }
 await browser.close();

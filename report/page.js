@@ -70,13 +70,26 @@
   function nameOf(tag) {
     return T.InFolder[tag] ? folderNames[T.Folder[tag]] + '\\' + T.Name[tag] : T.Name[tag];
   }
-  let names = null;  // every name, made the first time a name is matched or sorted
-  function allNames() {
-    if (!names) {
-      names = new Array(tagCount);
-      for (let i = 0; i < tagCount; i++) names[i] = nameOf(i);
+  // Every name, for matching and sorting: made a slice at a time once the page is drawn (and
+  // flattened, as the matcher wants one run of characters, not the joined pieces), or all at
+  // once when asked for earlier, so that the first keystroke in the name filter is quick too.
+  const names = new Array(tagCount);
+  let namesMade = 0;
+  const flat = /$/;
+  function makeNames(upTo) {
+    for (; namesMade < upTo; namesMade++) {
+      const name = nameOf(namesMade);
+      flat.test(name);
+      names[namesMade] = name;
     }
+  }
+  function allNames() {
+    makeNames(tagCount);
     return names;
+  }
+  function makeNamesLater() {
+    makeNames(Math.min(tagCount, namesMade + 50000));
+    if (namesMade < tagCount) setTimeout(makeNamesLater, 0);
   }
   function classOf(tag) {
     return data.Classes[T.Class[tag]];
@@ -1218,4 +1231,5 @@
   treemap.draw();
   document.body.dataset.readyAt = String(performance.now());
   document.body.dataset.ready = 'true';
+  setTimeout(makeNamesLater, 0);
 })();
