@@ -644,8 +644,8 @@
       const name = nameOf(tag);
       return 'tag ' + tag + '  ' + classOf(tag) + '  ' + hex32(T.Identifier[tag]) + '\n' +
           (name === '' ? '(no name)' : name) + '\n' + signedHex(fileOffsetOf(tag)) + ' to ' +
-          signedHex(fileOffsetOf(tag) + T.Size[tag]) + '  ' + humanBytes(T.Size[tag]) + ' (' +
-          grouped(T.Size[tag]) + ' bytes)';
+          signedHex(fileOffsetOf(tag) + T.Size[tag]) + '  ' + humanBytes(T.Size[tag]) +
+          (T.Size[tag] >= 1024 ? ' (' + grouped(T.Size[tag]) + ' bytes)' : '');
     }
     function sideName(side) {
       return side.Kind === 'tag' ? 'tag ' + side.Number : side.Kind;
@@ -659,6 +659,7 @@
       for (let tick = firstTick; tick <= v1; tick += step) {
         const x = xOf(tick);
         group.appendChild(svgElement('line', {x1: x, x2: x, y1: rows.axis, y2: rows.axis + 5}));
+        if (x > width - 70) continue;  // no room for the label
         const label = svgElement('text', {x: x + 2, y: rows.axis + 16});
         label.textContent = signedHex(tick);
         group.appendChild(label);
@@ -796,7 +797,17 @@
         y: rows.tags[0] + lane * laneHeight, width: w, height: laneHeight, fill: classColour(T.Class[tag])});
       shape.dataset.number = String(tag);
       if (isSelected) shape.dataset.selected = 'true';
-      return shape;
+      // A shape wide enough is labelled with the last part of the tag's name.
+      const room = Math.floor((w - 6) / 6.5);
+      if (room < 4 || laneHeight < 14) return shape;
+      const group = svgElement('g', {});
+      group.appendChild(shape);
+      const name = nameOf(tag);
+      const last = name.slice(Math.max(name.lastIndexOf('\\'), name.lastIndexOf('/')) + 1) || '(no name)';
+      const label = svgElement('text', {class: 'tag-label', x: x + 3, y: rows.tags[0] + lane * laneHeight + 14});
+      label.textContent = last.length > room ? last.slice(0, room - 1) + '…' : last;
+      group.appendChild(label);
+      return group;
     }
 
     function setView(a, b) {
@@ -946,7 +957,8 @@
         }
         shape.dataset.selected = 'true';
         shape.classList.add('selected');
-        shape.parentNode.appendChild(shape);
+        const drawn = shape.parentNode.tagName === 'g' ? shape.parentNode : shape;
+        drawn.parentNode.appendChild(drawn);
       },
       reveal() {
         document.getElementById('layout').scrollIntoView({block: 'nearest'});
@@ -971,7 +983,8 @@
   function fillSummary() {
     const fileName = data.FilePath.slice(Math.max(data.FilePath.lastIndexOf('/'), data.FilePath.lastIndexOf('\\')) + 1);
     $('title').textContent = fileName || data.FilePath;
-    $('headline').textContent = humanBytes(data.FileLength) + ', ' + grouped(tagCount) + ' tags, ' +
+    $('headline').textContent = humanBytes(data.FileLength) + ', ' + grouped(tagCount) +
+        (tagCount === 1 ? ' tag, ' : ' tags, ') +
         data.Errors + (data.Errors === 1 ? ' error, ' : ' errors, ') + data.Warnings +
         (data.Warnings === 1 ? ' warning' : ' warnings');
     fillFields('summary-map', [
@@ -1131,6 +1144,9 @@
           if (item.h > 30) cell.appendChild(element('span', 'cell-size', humanBytes(item.bytes)));
         }
         fragment.appendChild(cell);
+      }
+      if (items.length === 0) {
+        fragment.appendChild(element('p', 'treemap-empty muted', 'No tag here has data.'));
       }
       box.replaceChildren(fragment);
       drawPath();
