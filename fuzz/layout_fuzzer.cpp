@@ -1,14 +1,19 @@
 // Arbitrary bytes through what the tool makes of a map beyond reading it: the layout (regions,
-// gaps, overlaps), every check, the SVG picture and the paths extraction would write to.
+// gaps, overlaps), every check, the SVG picture, the report page and the paths extraction would
+// write to.
 // Either that all completes or a Quorvel::Error is thrown by the reading; anything else is a
 // finding. Extraction paths must stay inside the folder: no component empty, "." or "..", none
-// holding a separator, a byte Windows refuses, a reserved name or more than 255 bytes.
+// holding a separator, a byte Windows refuses, a reserved name or more than 255 bytes. The
+// report page's data must hold no character that could end or change its <script> element.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/render/layout_writers.hpp"
+#include "cli/render/report_page.hpp"
 #include "fuzz/fuzz_checks.hpp"
 #include "quorvel/check/map_check.hpp"
 #include "quorvel/error.hpp"
@@ -20,6 +25,25 @@ namespace {
 struct Discard final : Quorvel::cli::BlockSink {
   void Take(Quorvel::cli::Block) override {}
 };
+
+struct Kept final : Quorvel::cli::BlockSink {
+  std::string Text;
+  void Take(Quorvel::cli::Block block) override { Text.append(block.View()); }
+};
+
+void CheckReportData(const std::string& page) {
+  const std::string open = "<script type=\"application/json\" id=\"map-data\">";
+  std::size_t start = page.find(open);
+  if (start == std::string::npos) Quorvel::fuzz::Fail("the page has no data");
+  start += open.size();
+  std::size_t end = page.find("</script>", start);
+  std::string_view data(page.data() + start, end - start);
+  if (data.find_first_of("<>&") != std::string_view::npos ||
+      data.find("\xe2\x80\xa8") != std::string_view::npos ||
+      data.find("\xe2\x80\xa9") != std::string_view::npos) {
+    Quorvel::fuzz::Fail("the report's data holds markup characters");
+  }
+}
 
 }  // namespace
 
@@ -37,6 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Quorvel::cli::WriteLayoutSvg(out, layout, analysis);
     out.Flush();
     Quorvel::ExtractPaths paths(layout.Contents.Objects);
+    Kept page;
+    {
+      Quorvel::cli::Output pageOut(page);
+      Quorvel::cli::WriteReportPage(pageOut, layout, analysis,
+                                    Quorvel::CheckMap(layout, analysis, {{}, {}, 100}),
+                                    [&]() -> const Quorvel::ExtractPaths& { return paths; });
+      pageOut.Flush();
+    }
+    CheckReportData(page.Text);
     if (paths.size() != layout.Contents.Objects.Name.size())
       Quorvel::fuzz::Fail("a tag has no path");
     for (std::size_t tag = 0; tag < paths.size(); ++tag) {
