@@ -741,23 +741,22 @@
             '): "Everything" shows them.'
           : '';
     }
-    // One shape per tag at least two pixels wide; narrower tags side by side are drawn as one
-    // grey cluster, so that a million tags make at most a few thousand shapes.
+    // One shape per tag at least two pixels wide. Narrower tags are drawn a pixel at a time:
+    // the largest of those starting in a pixel stands for them all (its shape a pixel wide at
+    // least, its details saying how many more), so that a million tags make a few thousand
+    // shapes and every shape is a tag's.
     function drawTags(fragment) {
       const from = firstReaching(v0);
       const to = firstStartingAtOrAfter(v1);
-      const bytesPerPixel = (v1 - v0) / (width - labelWidth);
       let shapes = 0;
-      const clusters = new Array(laneCount).fill(null);  // per lane: [x0, x1, count]
+      const pending = new Array(laneCount).fill(null);  // per lane: [pixel, tag, x, w, others]
       const flush = (lane) => {
-        const cluster = clusters[lane];
-        if (!cluster) return;
-        const shape = svgElement('rect', {class: 'cluster', x: cluster[0], y: rows.tags[0] + lane * laneHeight,
-          width: Math.max(1, cluster[1] - cluster[0]), height: laneHeight});
-        shape.dataset.details = cluster[2] + ' tags, each under ' + humanBytes(Math.ceil(bytesPerPixel * 2)) +
-            ' here: zoom in to see them';
+        const p = pending[lane];
+        if (!p) return;
+        const shape = tagShape(p[1], p[2], Math.max(1, p[3]), false);
+        if (p[4] > 0) (shape.querySelector('rect') ?? shape).dataset.more = String(p[4]);
         fragment.appendChild(shape);
-        clusters[lane] = null;
+        pending[lane] = null;
       };
       for (let k = from; k < to; k++) {
         const tag = byStart[k];
@@ -767,18 +766,22 @@
         const lane = laneOf[k];
         const x = clampX(xOf(start));
         const w = clampX(xOf(end)) - x;
-        const cluster = clusters[lane];
-        if (w >= 2 && shapes < 4000) {
+        const p = pending[lane];
+        if (w >= 2 && shapes < 8000) {
           flush(lane);
           shapes++;
           fragment.appendChild(tagShape(tag, x, w, false));
-        } else if (cluster && x <= cluster[1] + 1) {
-          cluster[1] = Math.max(cluster[1], x + w);
-          cluster[2]++;
-        } else {
-          flush(lane);
-          clusters[lane] = [x, x + w, 1];
+          continue;
         }
+        const pixel = Math.floor(x);
+        if (p && (p[0] === pixel || shapes >= 8000)) {
+          p[4]++;
+          if (T.Size[tag] > T.Size[p[1]]) [p[1], p[2], p[3]] = [tag, x, w];
+          continue;
+        }
+        flush(lane);
+        shapes++;
+        pending[lane] = [pixel, tag, x, w, 0];
       }
       for (let lane = 0; lane < laneCount; lane++) flush(lane);
       // The selected tag is always drawn, on top, and at least visible.
@@ -874,7 +877,10 @@
         return;
       }
       tooltip.textContent = shape.dataset.number !== undefined
-          ? tagDetails(Number(shape.dataset.number)) : shape.dataset.details;
+          ? tagDetails(Number(shape.dataset.number)) +
+            (shape.dataset.more ? '\nand ' + grouped(Number(shape.dataset.more)) +
+              ' smaller tags in this pixel: zoom in to see them' : '')
+          : shape.dataset.details;
       tooltip.hidden = false;
       const x = Math.min(event.clientX + 14, window.innerWidth - tooltip.offsetWidth - 8);
       tooltip.style.left = x + 'px';
