@@ -1,6 +1,7 @@
 # Run as `cmake -DOUTPUT=file.cpp -DNAMESPACE=ns -DFILES="name=path|..." -P embed_files.cmake`:
 # writes a C++ source defining, for each NAME=PATH, `std::string_view kNAME` (the file's
 # bytes) and `std::string_view kNAMESha256` (their SHA-256 as hex), in namespace NAMESPACE.
+# PATH may be several text files joined with "+": their bytes one after the other.
 # The page's files are kept as they are written and built into the tool this way.
 set(content "// Made at build time by cmake/embed_files.cmake: do not edit.\n#include <string_view>\n\n")
 string(APPEND content "namespace ${NAMESPACE} {\n\n")
@@ -9,6 +10,16 @@ foreach(entry IN LISTS entries)
   string(REPLACE "=" ";" parts "${entry}")
   list(GET parts 0 name)
   list(GET parts 1 path)
+  if(path MATCHES "\\+")
+    string(REPLACE "+" ";" pieces "${path}")
+    set(joined "")
+    foreach(piece IN LISTS pieces)
+      file(READ "${piece}" text)
+      string(APPEND joined "${text}")
+    endforeach()
+    set(path "${OUTPUT}.${name}")
+    file(WRITE "${path}" "${joined}")
+  endif()
   file(READ "${path}" hex HEX)
   file(SHA256 "${path}" digest)
   file(SIZE "${path}" size)

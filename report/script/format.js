@@ -1,0 +1,47 @@
+// Formatting numbers, sizes and offsets, and making elements: the helpers the rest of the
+// page uses. Map strings only ever become text (textContent), never markup.
+const $ = (id) => document.getElementById(id);
+const SVG = 'http://www.w3.org/2000/svg';
+
+function hex32(value) {
+  return '0x' + (value >>> 0).toString(16).toUpperCase().padStart(8, '0');
+}
+// A file offset: may be negative, or past 4 GiB for an end.
+function signedHex(value) {
+  const magnitude = Math.abs(value);
+  const digits = magnitude.toString(16).toUpperCase().padStart(8, '0');
+  return (value < 0 ? '-0x' : '0x') + digits;
+}
+function grouped(value) {
+  return String(value).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+}
+function humanBytes(value) {
+  const units = ['bytes', 'KiB', 'MiB', 'GiB', 'TiB'];
+  let unit = 0;
+  let amount = value;
+  while (Math.abs(amount) >= 1024 && unit < units.length - 1) {
+    amount /= 1024;
+    unit++;
+  }
+  if (unit === 0) return value === 1 ? '1 byte' : value + ' bytes';
+  return (amount >= 100 ? amount.toFixed(0) : amount.toFixed(1)) + ' ' + units[unit];
+}
+function element(tag, className, text) {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+function svgElement(tag, attributes) {
+  const node = document.createElementNS(SVG, tag);
+  for (const key in attributes) node.setAttribute(key, attributes[key]);
+  return node;
+}
+let statusTimer = 0;
+function say(text) {
+  const status = $('status');
+  status.textContent = text;
+  status.classList.add('shown');
+  clearTimeout(statusTimer);
+  statusTimer = setTimeout(() => status.classList.remove('shown'), 1800);
+}

@@ -1,0 +1,52 @@
+// The page's start: the keys, the filter's inputs, then everything drawn once.
+document.addEventListener('keydown', (event) => {
+  const typing = event.target instanceof HTMLInputElement || event.target instanceof HTMLTextAreaElement;
+  if (event.key === '/' && !typing) {
+    event.preventDefault();
+    filterInputs.name.focus();
+    filterInputs.name.select();
+    return;
+  }
+  if (event.key === 'Escape' && typing) {
+    event.target.blur();
+    return;
+  }
+  if (typing || event.altKey || event.ctrlKey || event.metaKey || shown.length === 0) return;
+  const at = selected >= 0 ? indexInShown(selected) : -1;
+  const moves = {
+    'ArrowDown': at + 1, 'ArrowUp': at - 1, 'PageDown': at + table.pageRows(),
+    'PageUp': at - table.pageRows(), 'Home': 0, 'End': shown.length - 1,
+  };
+  if (event.key in moves && !(event.target.closest && event.target.closest('#layout-view'))) {
+    event.preventDefault();
+    const next = at < 0 && event.key !== 'End' ? table.firstShown() : moves[event.key];
+    select(shown[Math.max(0, Math.min(shown.length - 1, next))], {from: 'table'});
+  } else if (event.key === 'Enter' && selected >= 0 && !(event.target instanceof HTMLButtonElement)) {
+    event.preventDefault();
+    layout.show(selected, true);
+    layout.reveal();
+  }
+});
+let filterTimer = 0;
+for (const input of Object.values(filterInputs)) {
+  input.addEventListener('input', () => {
+    // Small tables filter at each keystroke; big ones once typing pauses for a moment.
+    clearTimeout(filterTimer);
+    if (tagCount < 200000) applyFilter(); else filterTimer = setTimeout(applyFilter, 60);
+  });
+}
+$('filters').addEventListener('submit', (event) => event.preventDefault());
+$('extract-folder').addEventListener('input', describeSelected);
+
+
+const codes = $('class-codes');
+for (const code of data.Classes) codes.appendChild(element('option', '', code.replace(/ +$/, '')));
+$('total').textContent = String(tagCount);
+fillSummary();
+fillFindings();
+setSort('number', false);
+layout.draw();
+treemap.draw();
+document.body.dataset.readyAt = String(performance.now());
+document.body.dataset.ready = 'true';
+setTimeout(makeNamesLater, 0);

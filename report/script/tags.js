@@ -1,0 +1,81 @@
+// The map's data as the tool wrote it into the page, and what each tag's columns give: its
+// name, class, folders and the path and command of its extraction.
+const data = JSON.parse(document.getElementById('map-data').textContent);
+const T = data.Tags;
+const tagCount = T.Class.length;
+
+const classTrimmed = data.Classes.map((code) => code.replace(/ +$/, ''));
+// The folders extract makes, each as the path of names joined with '/' (where its files go)
+// and with '\\' (what a tag's name in it starts with).
+const folderPaths = [''];
+const folderNames = [''];
+for (let f = 1; f <= data.Folders.length; f++) {
+  const [parent, name] = data.Folders[f - 1];
+  folderPaths.push(parent === 0 ? name : folderPaths[parent] + '/' + name);
+  folderNames.push(parent === 0 ? name : folderNames[parent] + '\\' + name);
+}
+function nameOf(tag) {
+  return T.InFolder[tag] ? folderNames[T.Folder[tag]] + '\\' + T.Name[tag] : T.Name[tag];
+}
+// Every name, for matching and sorting: made a slice at a time once the page is drawn (and
+// flattened, as the matcher wants one run of characters, not the joined pieces), or all at
+// once when asked for earlier, so that the first keystroke in the name filter is quick too.
+const names = new Array(tagCount);
+let namesMade = 0;
+const flat = /$/;
+function makeNames(upTo) {
+  for (; namesMade < upTo; namesMade++) {
+    const name = nameOf(namesMade);
+    flat.test(name);
+    names[namesMade] = name;
+  }
+}
+function allNames() {
+  makeNames(tagCount);
+  return names;
+}
+function makeNamesLater() {
+  makeNames(Math.min(tagCount, namesMade + 50000));
+  if (namesMade < tagCount) setTimeout(makeNamesLater, 0);
+}
+function classOf(tag) {
+  return data.Classes[T.Class[tag]];
+}
+function fileOffsetOf(tag) {
+  return T.FileOffset[tag];
+}
+function fileNameOf(tag) {
+  const file = T.File[tag];
+  if (file !== 0) return file;
+  const name = nameOf(tag);
+  const last = name.slice(Math.max(name.lastIndexOf('\\'), name.lastIndexOf('/')) + 1);
+  const code = classTrimmed[T.Class[tag]];
+  return code === '' ? last : last + '.' + code;
+}
+function extractPathOf(tag) {
+  const folder = T.Folder[tag];
+  return folder === 0 ? fileNameOf(tag) : folderPaths[folder] + '/' + fileNameOf(tag);
+}
+// A word for a POSIX shell: quoted unless it is plainly safe.
+function shellWord(word) {
+  if (/^[A-Za-z0-9_\/.:@%+=,-]+$/.test(word)) return word;
+  return "'" + word.replace(/'/g, "'\\''") + "'";
+}
+function extractCommandOf(tag) {
+  const folder = $('extract-folder').value || 'extracted';
+  return 'quorvel extract ' + shellWord(data.FilePath) + ' -o ' + shellWord(folder) + ' --id ' +
+      hex32(T.Identifier[tag]);
+}
+async function copy(text, what) {
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch (e) {
+    const area = element('textarea');
+    area.value = text;
+    document.body.appendChild(area);
+    area.select();
+    document.execCommand('copy');
+    area.remove();
+  }
+  say('Copied ' + what);
+}
