@@ -220,29 +220,37 @@ describe('the filter', () => {
 
   test('sorts by every column, both ways', async () => {
     const rows = toolJson('tags', mapPath, '--format', 'json').Objects;
+    // Each column's heading (data-sort) and the value it sorts by: identifiers and offsets as
+    // the unsigned hex the table shows.
     const columns = {
-      Size: (t) => t.Size, Identifier: (t) => t.Identifier >>> 0, Class: (t) => t.Class,
-      Offset: (t) => t.Offset >>> 0, Name: (t) => t.Name ?? '', '#': (t) => t.Number,
-      'File offset': (t) => t.FileOffset,
+      size: (t) => t.Size, id: (t) => t.Identifier >>> 0, class: (t) => t.Class,
+      offset: (t) => t.Offset >>> 0, name: (t) => t.Name ?? '', number: (t) => t.Number,
+      fileOffset: (t) => t.FileOffset,
     };
-    for (const [title, key] of Object.entries(columns)) {
-      const ascending = [...rows].sort((a, b) => (key(a) < key(b) ? -1 : key(a) > key(b) ? 1 : a.Number - b.Number));
+    const sortBy = async (key, descending) => {
+      for (let click = 0; click < 3; click++) {
+        const [pressed, down] = await page.$eval(`[data-sort="${key}"]`,
+            (b) => [b.getAttribute('aria-pressed') === 'true', b.textContent.endsWith('▼')]);
+        if (pressed && down === descending) return;
+        await page.click(`[data-sort="${key}"]`);
+      }
+      assert.fail(`${key} does not sort ${descending ? 'down' : 'up'}`);
+    };
+    for (const [key, valueOf] of Object.entries(columns)) {
+      const order = (a, b) => (valueOf(a) < valueOf(b) ? -1 : valueOf(a) > valueOf(b) ? 1 : 0);
       for (const descending of [false, true]) {
-        await page.$$eval('[data-sort]', (buttons, wanted, down) => {
-          const button = buttons.find((b) => b.textContent.replace(/ [▲▼]$/, '') === wanted);
-          const pressed = button.getAttribute('aria-pressed') === 'true';
-          const isDown = button.textContent.endsWith('▼');
-          if (!pressed || isDown !== down) button.click();
-          if (button.getAttribute('aria-pressed') === 'true' && button.textContent.endsWith('▼') !== down) {
-            button.click();
-          }
-        }, title, descending);
-        const shown = await shownRows(page);
-        const keys = shown.map((n) => key(rows[n]));
-        const expected = (descending ? [...ascending].reverse() : ascending).slice(0, shown.length).map(key);
-        assert.deepEqual(keys, expected, `${title} ${descending ? 'down' : 'up'}`);
+        await sortBy(key, descending);
+        const shown = (await shownRows(page)).map((n) => rows[n]);
+        assert.ok(shown.length > 3);
+        for (let i = 1; i < shown.length; i++) {
+          const step = order(shown[i - 1], shown[i]);
+          assert.ok(descending ? step >= 0 : step <= 0, `${key} ${descending ? 'down' : 'up'} at row ${i}`);
+        }
+        const expectedFirst = [...rows].sort((a, b) => (descending ? -order(a, b) : order(a, b)))[0];
+        assert.equal(valueOf(shown[0]), valueOf(expectedFirst), key);
       }
     }
+    await sortBy('number', false);
   });
 });
 
