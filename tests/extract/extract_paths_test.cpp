@@ -86,5 +86,36 @@ TEST(ExtractPathsTest, OneRuleForEveryName) {
   }
 }
 
+// A big map's paths are made a top folder at a time, on several threads: a tag's path must
+// still depend only on the tags before it, as when the paths are made in one go. So the first
+// tags of a map above the size for threads get the paths they get in a map of those alone,
+// clashes (case twins, a file where a folder is wanted) and all.
+TEST(ExtractPathsTest, ABigMapGivesTheFirstTagsThePathsASmallOneDoes) {
+  const char* const kParts[] = {"a",        "A",        "b",      "con", "x.y",
+                                "\xc3\xa9", "\xc3\x89", "c.bitm", ".."};
+  std::uint32_t state = 7;
+  auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+  testing::MapBuilder big;
+  testing::MapBuilder small;
+  constexpr std::size_t kSmall = 2000;
+  for (std::size_t i = 0; i < 60000; ++i) {
+    std::string name;
+    for (std::size_t depth = next() % 5; depth > 0; --depth) {
+      name += std::string(name.empty() ? "" : "\\") + kParts[next() % std::size(kParts)];
+    }
+    testing::TagSpec tag{i % 3 == 0 ? "bitm" : "snd!", static_cast<std::int32_t>(i), 1, name};
+    big.AddTag(tag);
+    if (i < kSmall) small.AddTag(tag);
+  }
+  ExtractPaths bigPaths(MapOf(big.Build()).Objects);
+  ExtractPaths smallPaths(MapOf(small.Build()).Objects);
+  for (std::size_t i = 0; i < kSmall; ++i) {
+    ASSERT_EQ(bigPaths.Joined(i), smallPaths.Joined(i)) << "tag " << i;
+  }
+  for (std::size_t folder = 1; folder < bigPaths.FolderCount(); ++folder) {
+    ASSERT_LT(bigPaths.FolderAt(folder).Parent, folder);
+  }
+}
+
 }  // namespace
 }  // namespace Quorvel
