@@ -13,10 +13,4 @@ hyperfine --warmup 2 --runs "${RUNS:-10}" -N --output=null --export-json "$build
   "$build/bench/quorvel-read-once map $map" \
   "$build/cli/quorvel check $map --format json" \
   "$build/cli/quorvel layout $map --format svg" >/dev/null
-python3 - "$build/check.json" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-base = results[0]["mean"]
-for r in results:
-    print(f'{r["command"]:75} {r["mean"] * 1000:8.1f} ms  x{r["mean"] / base:.2f}')
-PY
+python3 bench/ratios.py "$build/check.json"

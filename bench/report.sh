@@ -17,11 +17,5 @@ hyperfine --warmup 2 --runs "${RUNS:-10}" -N --output=null --export-json "$build
   --prepare "rm -f $build/report-1000000.html" \
   "$build/cli/quorvel dump $map --format json" \
   "$build/cli/quorvel report $map -o $build/report-1000000.html" >/dev/null
-python3 - "$build/report.json" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-base = results[0]["mean"]
-for r in results:
-    print(f'{r["command"]:75} {r["mean"] * 1000:8.1f} ms  x{r["mean"] / base:.2f}')
-PY
+python3 bench/ratios.py "$build/report.json"
 QUORVEL_BUILD_DIR="$build" QUORVEL_BENCH_DIR="$build/bench-report" node bench/report_page.mjs

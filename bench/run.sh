@@ -39,13 +39,7 @@ hyperfine --warmup 2 --runs "${RUNS:-10}" -N --output=null --export-json "$build
   "$quorvel dump $map --format json" \
   "$quorvel tags $map --format csv" \
   "$quorvel tags $map" >/dev/null
-python3 - "$build/cli.json" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-base = results[0]["mean"]
-for r in results:
-    print(f'{r["command"]:70} {r["mean"] * 1000:8.1f} ms  x{r["mean"] / base:.2f}')
-PY
+python3 bench/ratios.py "$build/cli.json"
 for args in "dump $map --format json" "tags $map --format csv" "tags $map"; do
   # shellcheck disable=SC2086
   rss=$(peak_rss "$quorvel" $args)
