@@ -19,7 +19,8 @@ document.addEventListener('keydown', (event) => {
   };
   if (event.key in moves && !(event.target.closest && event.target.closest('#layout-view'))) {
     event.preventDefault();
-    const next = at < 0 && event.key !== 'End' ? table.firstShown() : moves[event.key];
+    const fromNone = at < 0 && event.key !== 'End' && event.key !== 'Home';
+    const next = fromNone ? table.firstShown() : moves[event.key];
     select(shown[Math.max(0, Math.min(shown.length - 1, next))], {from: 'table'});
   } else if (event.key === 'Enter' && selected >= 0 && !(event.target instanceof HTMLButtonElement)) {
     event.preventDefault();
@@ -38,9 +39,8 @@ for (const input of Object.values(filterInputs)) {
 $('filters').addEventListener('submit', (event) => event.preventDefault());
 $('extract-folder').addEventListener('input', describeSelected);
 
-
 const codes = $('class-codes');
-for (const code of data.Classes) codes.appendChild(element('option', '', code.replace(/ +$/, '')));
+for (const code of classTrimmed) codes.appendChild(element('option', '', code));
 $('total').textContent = String(tagCount);
 fillSummary();
 fillFindings();
