@@ -28,14 +28,9 @@ document.addEventListener('keydown', (event) => {
     layout.reveal();
   }
 });
-let filterTimer = 0;
-for (const input of Object.values(filterInputs)) {
-  input.addEventListener('input', () => {
-    // Small tables filter at each keystroke; big ones once typing pauses for a moment.
-    clearTimeout(filterTimer);
-    if (tagCount < 200000) applyFilter(); else filterTimer = setTimeout(applyFilter, 60);
-  });
-}
+// Every keystroke filters at once, so that the rows and the count are right as soon as the key
+// has been handled (a million tags take about a tenth of a second).
+for (const input of Object.values(filterInputs)) input.addEventListener('input', applyFilter);
 $('filters').addEventListener('submit', (event) => event.preventDefault());
 $('extract-folder').addEventListener('input', describeSelected);
 

@@ -106,8 +106,6 @@ async function setFilter(page, which, value) {
     input.value = text;
     input.dispatchEvent(new Event('input', {bubbles: true}));
   }, value);
-  // Big tables filter once typing pauses: wait for that.
-  await new Promise((done) => setTimeout(done, 100));
 }
 async function shownRows(page) {
   return page.$$eval('#tag-body tr[data-number]', (rows) => rows.map((r) => Number(r.dataset.number)));
