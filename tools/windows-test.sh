@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the library, the tool and the tests for Windows with mingw-w64, runs the tests
 # under Wine, then runs the Windows tool on a sample map and compares its output with the
-# native tool's.
+# native tool's. A test that fails under Wine is run once more (the windows test preset): Wine's
+# own server now and then drops a test process ("wine client error: recvmsg: Connection reset
+# by peer"), which says nothing of the test; one that fails for a reason fails twice.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export WINEDEBUG=-all
