@@ -12,10 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "quorvel/extract/internal/folder_depth.hpp"
 #include "quorvel/extract/output_folder.hpp"
 
 namespace Quorvel {
@@ -171,11 +173,8 @@ OutputFolder::~OutputFolder() = default;
 OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t folder,
                                         const std::string& name, bool replace, std::size_t tag) {
   State& s = *state_;
-  if (paths.FolderAt(folder).Depth > kMaxDepth) {
-    Fail(s.Path + "/" + paths.Joined(tag),
-         "is " + std::to_string(paths.FolderAt(folder).Depth) + " folders deep; more than " +
-             std::to_string(kMaxDepth) + " are not made",
-         0);
+  if (std::optional<std::string> why = internal::TooDeep(paths, folder, kMaxDepth)) {
+    Fail(s.Path + "/" + paths.Joined(tag), *why, 0);
   }
   // The folders from the top down to `folder`.
   std::vector<std::size_t> chain(paths.FolderAt(folder).Depth);

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "quorvel/extract/internal/folder_depth.hpp"
 #include "quorvel/extract/output_folder.hpp"
 #include "quorvel/io/wide_path.hpp"
 
@@ -130,11 +131,8 @@ OutputFolder::~OutputFolder() = default;
 OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t folder,
                                         const std::string& name, bool replace, std::size_t tag) {
   State& s = *state_;
-  if (paths.FolderAt(folder).Depth > kMaxDepth) {
-    Fail(s.Path + "/" + paths.Joined(tag),
-         "is " + std::to_string(paths.FolderAt(folder).Depth) + " folders deep; more than " +
-             std::to_string(kMaxDepth) + " are not made",
-         {});
+  if (std::optional<std::string> why = internal::TooDeep(paths, folder, kMaxDepth)) {
+    Fail(s.Path + "/" + paths.Joined(tag), *why, {});
   }
   const std::vector<std::string> folders = paths.Components(folder);
   std::string shown = s.Path;
