@@ -82,6 +82,43 @@ class DataNotWithinFileError : public Error {
   std::size_t number_;
 };
 
+// A caller handed in something the library cannot take: an unknown check name, an ill-formed
+// class code, a wildcard that can never match. The message says what and, where there is a
+// list, lists the valid values. Path() is empty and Offset() empty: nothing was read.
+class ArgumentError : public Error {
+ public:
+  explicit ArgumentError(const std::string& message) : Error(message, {}, std::nullopt) {}
+};
+
+// A tag number past the end of the table. Number() is the number asked for, Count() the
+// table's tag count; Path() the map's path.
+class TagNumberError : public Error {
+ public:
+  TagNumberError(std::size_t number, std::size_t count, std::string path);
+  std::size_t Number() const noexcept { return number_; }
+  std::size_t Count() const noexcept { return count_; }
+
+ private:
+  std::size_t number_;
+  std::size_t count_;
+};
+
+// Parts handed in together that do not belong together: the places, stream or layout of one
+// map given with another map.
+class MismatchError : public Error {
+ public:
+  MismatchError(const std::string& message, std::string path)
+      : Error(message, std::move(path), std::nullopt) {}
+};
+
+// The file under an open MapFile is no longer the one its table was read from: another file at
+// the path's place, or its size or modification time changed. Nothing is read from it.
+class MapChangedError : public Error {
+ public:
+  MapChangedError(const std::string& message, std::string path)
+      : Error(message, std::move(path), std::nullopt) {}
+};
+
 // A file could not be placed in an extraction's output folder: a link in the way, a name
 // taken, the system refused. Path() is the output folder's path; what() names the place.
 class PlaceError : public Error {
