@@ -14,20 +14,6 @@ constexpr std::string_view kAbsentName = "(no name)";
 constexpr std::size_t kNameColumn = 28;
 constexpr std::size_t kInt32Width = 11;  // "-2147483648"
 
-// Columns WriteVisible() takes for `text`: one per character, four per escaped byte.
-std::size_t VisibleWidth(std::string_view text) {
-  std::size_t width = 0;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      width += 4;
-    } else if ((byte & 0xC0) != 0x80) {
-      ++width;
-    }
-  }
-  return width;
-}
-
 class TextWriter final : public Writer {
  public:
   TextWriter(Output& out, Sections sections) : out_(out), sections_(sections) {}

@@ -274,8 +274,8 @@ TEST(MapCheckTest, MessagesNameBothTagsAndEscapeControlCharacters) {
     messages.push_back(std::string(finding.Check) + ": " + finding.Message);
   }
   EXPECT_THAT(messages, ::testing::UnorderedElementsAre(
-                            "bad-text: tag 0 (first\\x1b[2J): its name holds a control character",
-                            "data-overlap: tag 0 (first\\x1b[2J)'s data and tag 1 (second)'s data "
+                            "bad-text: tag 0 (first\\u{1b}[2J): its name holds a control character",
+                            "data-overlap: tag 0 (first\\u{1b}[2J)'s data and tag 1 (second)'s data "
                             "share 100 bytes from " +
                                 HexText(FileOffset(map, 0))));
 }

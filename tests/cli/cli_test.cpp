@@ -153,12 +153,12 @@ TEST_F(QuorvelToolTest, TextShowsAlignedRowsAndAbsentNames) {
   testing::ProcessResult result = RunQuorvel({"dump", path_});
   ASSERT_EQ(result.ExitStatus, 0) << result.Err;
   EXPECT_THAT(result.Out, HasSubstr("    FileTableOffset"));
-  // The class column widens to the escaped code "xbm\\x00".
-  EXPECT_THAT(result.Out, HasSubstr("  1  bitm     0x00000011  "));
+  // The class column widens to the escaped code "xbm\\u{0}".
+  EXPECT_THAT(result.Out, HasSubstr("  1  bitm      0x00000011  "));
   EXPECT_THAT(result.Out, HasSubstr("512  (no name)\n"));
   // Control characters are shown, not sent to the terminal.
-  EXPECT_THAT(result.Out, HasSubstr("xbm\\x00  0xE0900002"));
-  EXPECT_THAT(result.Out, HasSubstr("wind, \"gusty\"\\x0asecond line\n"));
+  EXPECT_THAT(result.Out, HasSubstr("xbm\\u{0}  0xE0900002"));
+  EXPECT_THAT(result.Out, HasSubstr("wind, \"gusty\"\\u{a}second line\n"));
 }
 
 TEST_F(QuorvelToolTest, FiltersKeepTheTagNumbersOfTheWholeTable) {

@@ -204,7 +204,7 @@ TEST(CheckTest, MessagesNameBothTagsAndEscapeControlCharacters) {
   Write(path, map);
   ProcessResult result = RunQuorvel({"check", path});
   EXPECT_THAT(result.Out, HasSubstr("warning: data-overlap at 0x"));
-  EXPECT_THAT(result.Out, HasSubstr("tag 0 (first\\x1b[2J)'s data and tag 1 (second)'s data "
+  EXPECT_THAT(result.Out, HasSubstr("tag 0 (first\\u{1b}[2J)'s data and tag 1 (second)'s data "
                                     "share 100 bytes"));
   EXPECT_THAT(result.Out, HasSubstr("warning: bad-text"));
 }
