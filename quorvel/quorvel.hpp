@@ -5,6 +5,7 @@
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/data/tag_data.hpp"
 #include "quorvel/error.hpp"
+#include "quorvel/export.hpp"
 #include "quorvel/extract/extract_paths.hpp"
 #include "quorvel/extract/extraction.hpp"
 #include "quorvel/extract/output_folder.hpp"

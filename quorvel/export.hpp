@@ -1,0 +1,29 @@
+#ifndef QUORVEL_EXPORT_HPP_
+#define QUORVEL_EXPORT_HPP_
+
+/// \file
+/// \brief `QUORVEL_API`, the mark of what the library exports.
+///
+/// The shared library is built with hidden visibility: only a class or free function declared
+/// with `QUORVEL_API` can be linked by a program. Inline functions and templates need no mark.
+/// On Windows the library is static unless built with `QUORVEL_SHARED` defined (the CMake target
+/// then passes it on to its users), which switches to `dllexport` inside the library and
+/// `dllimport` outside it.
+
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(QUORVEL_SHARED)
+#if defined(QUORVEL_BUILDING_LIBRARY)
+#define QUORVEL_API __declspec(dllexport)
+#else
+#define QUORVEL_API __declspec(dllimport)
+#endif
+#else
+#define QUORVEL_API
+#endif
+#elif defined(__GNUC__) || defined(__clang__)
+#define QUORVEL_API __attribute__((visibility("default")))
+#else
+#define QUORVEL_API
+#endif
+
+#endif  // QUORVEL_EXPORT_HPP_
