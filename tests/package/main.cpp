@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
   try {
     Quorvel::MapFile file(argv[1]);
     const Quorvel::Map& map = file.Contents();
-    std::cout << "quorvel " << Quorvel::kVersion << ": " << map.Objects.Name.size()
-              << " tags, secondary magic " << map.SecondaryMagic << '\n';
+    // The library's own version and the headers': the same when the install is consistent.
+    std::cout << "quorvel " << Quorvel::Version() << " (headers " << Quorvel::kVersion << ")\n"
+              << map.Objects.Name.size() << " tags, secondary magic " << map.SecondaryMagic << '\n';
     for (std::size_t i = 0; i < map.Objects.Name.size(); ++i)
       std::cout << map.Objects.Class[i] << ' ' << map.Objects.Name[i] << '\n';
 
