@@ -2,13 +2,17 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 #include <iterator>
+#include <new>
+#include <type_traits>
 
 #include "cli/job_count.hpp"
 #include "cli/path_list.hpp"
 #include "cli/report.hpp"
 #include "quorvel/check/map_check.hpp"
+#include "quorvel/text/visible_text.hpp"
 #include "quorvel/version.hpp"
 
 namespace Quorvel {
@@ -83,6 +87,29 @@ Format FormatNamed(const std::string& name) {
   return Format::Text;
 }
 
+// A numeric option: a decimal integer from `least` to `most`, or a usage error that says the
+// range. CLI11 alone took "-1" for a size as its largest value, and "" as 0.
+template <typename Number>
+CLI::Option* AddNumberOption(CLI::App* sub, const std::string& names, Number& target,
+                             long long least, long long most, const std::string& description) {
+  static_assert(std::is_integral_v<Number>);
+  std::string longName = names.substr(names.rfind(',') + 1);
+  CLI::callback_t take = [&target, least, most, longName](const CLI::results_t& results) {
+    const std::string& text = results.back();
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value < least || value > most) {
+      throw CLI::ValidationError(longName, "takes a whole number from " + std::to_string(least) +
+                                               " to " + std::to_string(most) + ", not '" +
+                                               VisibleText(text) + "'");
+    }
+    target = static_cast<Number>(value);
+    return true;
+  };
+  return sub->add_option(names, take, description)->type_name("N");
+}
+
 }  // namespace
 
 std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
@@ -112,9 +139,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
         ->check(CLI::IsMember(command.Formats))
         ->default_str(command.Formats.front());
     if (command.Act != Action::Extract && command.Act != Action::Report) {
-      sub->add_option("-j,--jobs", options.Jobs,
-                      "Maps read at once (default: the processors this process may use)")
-          ->check(CLI::Range(1, 65536));
+      AddNumberOption(sub, "-j,--jobs", options.Jobs, 1, 65536,
+                      "Maps read at once (default: the processors this process may use)");
       listOptions.push_back(sub->add_option("--files-from", filesFrom,
                                             "Read more map paths from LIST, one per line, after "
                                             "those given ('-': standard input)")
@@ -135,10 +161,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
           ->delimiter(',')
           ->allow_extra_args(false)
           ->type_name("CHECK");
-      sub->add_option("--max-per-check", options.Checks.MaxPerCheck,
+      AddNumberOption(sub, "--max-per-check", options.Checks.MaxPerCheck, 0, 2147483647,
                       "List at most N findings of one check in a map, then one that counts the "
                       "rest (0: no limit)")
-          ->type_name("N")
           ->default_str("100");
       sub->add_flag("-q,--quiet", options.Quiet, "Text: show only the maps with findings");
     } else if (command.Act == Action::Extract) {
@@ -201,6 +226,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
                            std::make_move_iterator(listed.end()));
     } catch (const PathListError& e) {
       return UsageError(std::string("--files-from: ") + e.what());
+    } catch (const std::bad_alloc&) {
+      ReportError(OutOfMemoryMessage(filesFrom));
+      return 1;
     }
   }
   if (options.Paths.empty()) return UsageError("no map given: name one or more, or --files-from");

@@ -3,7 +3,10 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
+#include <string>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -18,6 +21,33 @@
 
 #include "cli/command_line.hpp"
 #include "cli/commands/commands.hpp"
+#include "cli/report.hpp"
+
+namespace {
+
+int Run(const Quorvel::cli::Options& options) {
+  switch (options.Act) {
+    case Quorvel::cli::Action::Extract:
+      return Quorvel::cli::Extract(options);
+    case Quorvel::cli::Action::Layout:
+      return Quorvel::cli::ShowLayouts(options);
+    case Quorvel::cli::Action::Check:
+      return Quorvel::cli::CheckMaps(options);
+    case Quorvel::cli::Action::Report:
+      return Quorvel::cli::WriteReport(options);
+    case Quorvel::cli::Action::Show:
+      break;
+  }
+  return Quorvel::cli::ShowMaps(options, /*standard output=*/1);
+}
+
+// The file a failure outside every map's own handling is about.
+std::string Handled(const Quorvel::cli::Options& options) {
+  if (options.Paths.size() == 1) return options.Paths.front();
+  return options.Paths.empty() ? std::string("the command line") : std::string("maps");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
 #ifdef SIGPIPE
@@ -47,20 +77,17 @@ int main(int argc, char** argv) {
 #endif
 
   Quorvel::cli::Options options;
-  if (std::optional<int> status = Quorvel::cli::ParseCommandLine(argc, argv, options)) {
-    return *status;
+  // Each command reports its own failures, naming the map; this is the last stop, so that
+  // nothing ends in std::terminate (an abort, and the temporaries of a page left behind).
+  try {
+    if (std::optional<int> status = Quorvel::cli::ParseCommandLine(argc, argv, options)) {
+      return *status;
+    }
+    return Run(options);
+  } catch (const std::bad_alloc&) {
+    Quorvel::cli::ReportError(Quorvel::cli::OutOfMemoryMessage(Handled(options)));
+  } catch (const std::exception& error) {
+    Quorvel::cli::ReportError(Quorvel::cli::UnexpectedErrorMessage(Handled(options), error));
   }
-  switch (options.Act) {
-    case Quorvel::cli::Action::Extract:
-      return Quorvel::cli::Extract(options);
-    case Quorvel::cli::Action::Layout:
-      return Quorvel::cli::ShowLayouts(options);
-    case Quorvel::cli::Action::Check:
-      return Quorvel::cli::CheckMaps(options);
-    case Quorvel::cli::Action::Report:
-      return Quorvel::cli::WriteReport(options);
-    case Quorvel::cli::Action::Show:
-      break;
-  }
-  return Quorvel::cli::ShowMaps(options, /*standard output=*/1);
+  return 1;
 }

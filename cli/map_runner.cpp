@@ -4,6 +4,7 @@
 #include "cli/map_runner.hpp"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -43,8 +44,11 @@ void ReadInTurn(const Job& job, OrderedOutput& ordered) {
       ordered.SetState(i, State::Failed, error.what());
     } catch (const OutputClosed&) {
       return;
+    } catch (const std::bad_alloc&) {
+      // What the map held is freed by now: the others may still fit.
+      ordered.SetState(i, State::Failed, OutOfMemoryMessage(job.Paths[i]));
     } catch (const std::exception& error) {
-      ordered.SetState(i, State::Fatal, error.what());
+      ordered.SetState(i, State::Fatal, UnexpectedErrorMessage(job.Paths[i], error));
       return;
     }
   }
@@ -133,6 +137,9 @@ int RunMaps(const std::vector<std::string>& paths, int jobs, int descriptor, con
         out.Flush();
         ReportError(error.what());
         failed = true;
+      } catch (const std::bad_alloc&) {
+        ReportError(OutOfMemoryMessage(paths[0]));
+        return 1;
       }
     } else {
       Workers running(workers, job, ordered);
@@ -144,6 +151,10 @@ int RunMaps(const std::vector<std::string>& paths, int jobs, int descriptor, con
     }
   } catch (const OutputClosed&) {
     // The reader has gone: stop quietly, with the status of what was read until then.
+  } catch (const std::bad_alloc&) {
+    // The writer's own memory, or a map's held for its turn.
+    ReportError(OutOfMemoryMessage(paths.size() == 1 ? paths[0] : std::string("output")));
+    return 1;
   } catch (const std::exception& error) {
     ReportError(error.what());
     return 1;

@@ -40,9 +40,15 @@ void OrderedOutput::Take(std::size_t map, Block block) {
   slot.Blocks.push_back(std::move(block));
   if (map == written_) {
     writerWakes_.notify_one();
+    // The map being written waits for the writer too: a reader slower than the worker (a
+    // pager, a slow pipe) would otherwise have the whole map's output held here.
+    headWaits_ = true;
+    headDrained_.wait(lock, [&] { return stopped_ || SlotOf(map).Bytes <= blockedBytes_; });
+    headWaits_ = false;
+    if (stopped_) throw OutputClosed{};
     return;
   }
-  // Only the map being written may grow without bound: the writer drains it as it grows.
+  // A map waiting for its turn holds at most blockedBytes_ until it is the one written.
   ++blockedWorkers_;
   headMoved_.wait(
       lock, [&] { return stopped_ || map == written_ || SlotOf(map).Bytes <= blockedBytes_; });
@@ -79,6 +85,7 @@ std::optional<Block> OrderedOutput::NextBlock(std::size_t map) {
   Block block = std::move(slot.Blocks.front());
   slot.Blocks.pop_front();
   slot.Bytes -= block.Size;
+  if (headWaits_ && slot.Bytes <= blockedBytes_) headDrained_.notify_one();
   return block;
 }
 
@@ -97,6 +104,7 @@ void OrderedOutput::Stop() {
   writerWakes_.notify_all();
   windowOpened_.notify_all();
   headMoved_.notify_all();
+  headDrained_.notify_all();
 }
 
 }  // namespace cli

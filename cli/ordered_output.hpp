@@ -20,7 +20,7 @@ namespace cli {
 // the maps in order with Outcome(), NextBlock() and Done(). Memory stays bounded whatever the
 // writer's pace: a worker takes a map only while fewer than `window` maps are taken and not
 // yet done, and blocks in Take() while its map holds more than `blockedBytes` the writer has
-// not taken yet, unless it is the map being written.
+// not taken yet, the map being written included: its worker waits for the writer.
 class OrderedOutput {
  public:
   enum class State {
@@ -78,7 +78,9 @@ class OrderedOutput {
   std::condition_variable writerWakes_;   // the map being written changed, or the run stopped
   std::condition_variable windowOpened_;  // a map was done, or the run stopped
   std::condition_variable headMoved_;     // likewise, for workers blocked in Take()
-  std::size_t blockedWorkers_ = 0;        // workers waiting in Take()
+  std::condition_variable headDrained_;   // the writer took a block of the map being written
+  std::size_t blockedWorkers_ = 0;        // workers waiting in Take() for their turn
+  bool headWaits_ = false;                // the worker of the map being written waits in Take()
   std::size_t mapCount_;
   std::size_t window_;
   std::size_t blockedBytes_;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <vector>
 
 #include "cli/commands/commands.hpp"
@@ -149,6 +150,9 @@ int Extract(const Options& options) {
                 << " bytes, to " << VisibleText(options.OutputFolder) << std::endl;
     }
     return failed ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    ReportError(OutOfMemoryMessage(path));
+    return 1;
   } catch (const std::exception& error) {  // Quorvel::Error: the map, the folder
     ReportError(error.what());
     return 1;

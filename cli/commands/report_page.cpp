@@ -1,6 +1,7 @@
 // `report`: one map as a self-contained HTML page, written whole to FILE or to standard output.
 #include <future>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "cli/commands/commands.hpp"
@@ -66,6 +67,9 @@ int WriteReport(const Options& options) {
     ReportError(e.what());
   } catch (const OutputFileError& e) {
     ReportError(e.what());
+  } catch (const std::bad_alloc&) {
+    // Unwound: the temporary is gone already.
+    ReportError(OutOfMemoryMessage(path));
   } catch (const std::runtime_error& e) {
     ReportError(options.OutputFile + ": " + e.what());
   }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -239,9 +240,19 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
         }
       }
     };
+    // Parts no thread could be started for (the system out of memory or threads) are done on
+    // this one.
     std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(part, t);
+    std::size_t started = 1;
+    for (; started < threads; ++started) {
+      try {
+        helpers.emplace_back(part, started);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
     part(0);
+    for (std::size_t t = started; t < threads; ++t) part(t);
     for (std::thread& helper : helpers) helper.join();
   }
   json.Key("InFolder");
