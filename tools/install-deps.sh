@@ -14,7 +14,7 @@ if [[ "${1:-all}" != build ]]; then
     g++-mingw-w64-x86-64-posix wine64
     python3 python3-dev python3-venv python3-pybind11 pybind11-dev python3-setuptools
     python3-wheel python3-pytest mypy python3-numpy
-    dpkg-dev lintian man-db
+    dpkg-dev lintian man-db doxygen
     chromium
   )
   # Node.js for the browser tests: Debian's, unless a Node.js (with its npm) is there already.

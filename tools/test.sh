@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, then runs every check: the tests built with warnings as
 # errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the tool's
-# tests under ThreadSanitizer, a consumer of the installed package, the Python module
+# tests under ThreadSanitizer, a consumer of the installed package and the examples, the API
+# reference (doxygen, no warnings), the Python module
 # installed with pip and its tests, the Debian packages (built, linted, installed, used and
 # removed), the Windows cross build with its tests under Wine, the report page in a real
 # browser (headless chromium), short
@@ -28,6 +29,7 @@ step "tests (-Werror)" cmake --workflow --preset dev
 step "tests (ASan, UBSan)" cmake --workflow --preset sanitize
 step "tool tests (ThreadSanitizer)" cmake --workflow --preset tsan
 step "installed package" bash tools/package-test.sh
+step "API reference" bash tools/api-docs.sh
 step "Python module" bash tools/python-test.sh
 step "Debian packages" bash tools/deb-test.sh
 step "Windows (mingw-w64, tests under Wine)" bash tools/windows-test.sh

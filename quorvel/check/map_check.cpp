@@ -1,7 +1,10 @@
 #include "quorvel/check/map_check.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "quorvel/map/format.hpp"
 #include "quorvel/text/visible_text.hpp"
@@ -38,7 +41,8 @@ class Checker {
     Structure();
     Tags();
     if (Enabled("data-overlap")) DataOverlaps();
-    Duplicates();
+    if (Enabled("duplicate-id")) DuplicateIds();
+    if (Enabled("duplicate-name")) DuplicateNames();
     Texts();
     CheckReport report;
     for (const Count& count : counts_) {
@@ -171,17 +175,46 @@ class Checker {
     }
     // A tag's data over the bytes the reader itself consumes: what extract writes as that
     // tag's data is part of the table of contents.
-    if (!Enabled("tag-over-structure")) return;
-    for (const Region& tag : analysis_.Regions) {
-      if (tag.Kind != RegionKind::Tag) continue;
-      for (std::size_t k = 0; k < MapLayout::kReadRegions; ++k) {
-        const Region& structure = layout_.Structure[k];
-        std::int64_t start = std::max(tag.Start, structure.Start);
-        std::int64_t end = std::min(tag.End(), structure.End());
-        if (structure.Length <= 0 || end <= start) continue;
-        Add("tag-over-structure", Severity::Error, start,
-            [&] { return SharedText(tag, structure, start, end - start); }, {tag.Number});
+    if (Enabled("tag-over-structure")) TagsOverStructure();
+  }
+
+  // One finding per tag and structural region they share bytes in, by offset: a merge of one
+  // run per region, each by offset already (the tags are by start, and the shared bytes
+  // start at the later start of the two), so that a cap lists the first by offset.
+  void TagsOverStructure() {
+    const std::vector<Region>& regions = analysis_.Regions;
+    constexpr std::size_t kRuns = MapLayout::kReadRegions;
+    std::size_t next[kRuns] = {};  // each run's next tag in `regions`
+    auto shared = [&](std::size_t k, std::size_t at) {
+      const Region& tag = regions[at];
+      const Region& structure = layout_.Structure[k];
+      return tag.Kind == RegionKind::Tag && structure.Length > 0 &&
+             std::min(tag.End(), structure.End()) > std::max(tag.Start, structure.Start);
+    };
+    auto skip = [&](std::size_t k) {
+      while (next[k] < regions.size() && !shared(k, next[k])) ++next[k];
+    };
+    for (std::size_t k = 0; k < kRuns; ++k) skip(k);
+    for (;;) {
+      // The run whose next finding comes first: by offset, then by tag, then by region.
+      std::size_t best = kRuns;
+      std::int64_t bestStart = 0;
+      for (std::size_t k = 0; k < kRuns; ++k) {
+        if (next[k] == regions.size()) continue;
+        std::int64_t start = std::max(regions[next[k]].Start, layout_.Structure[k].Start);
+        if (best == kRuns || start < bestStart || (start == bestStart && next[k] < next[best])) {
+          best = k;
+          bestStart = start;
+        }
       }
+      if (best == kRuns) return;
+      const Region& tag = regions[next[best]];
+      const Region& structure = layout_.Structure[best];
+      std::int64_t end = std::min(tag.End(), structure.End());
+      Add("tag-over-structure", Severity::Error, bestStart,
+          [&] { return SharedText(tag, structure, bestStart, end - bestStart); }, {tag.Number});
+      ++next[best];
+      skip(best);
     }
   }
 
@@ -211,21 +244,23 @@ class Checker {
 
   void Tags() {
     const Region& meta = layout_.MetaRegion();
-    if (map_.Header.MetaSize < 0) {
+    // MetaSize's finding among the entries' by offset: a tag table can start in the header.
+    bool metaSizeDone = map_.Header.MetaSize >= 0;
+    auto metaSize = [&] {
+      metaSizeDone = true;
       Add("negative-size", Severity::Error, MapFormat::kMetaSizeOffset, [&] {
         return "MetaSize is negative, " + std::to_string(map_.Header.MetaSize) +
                ": the meta region is taken as empty";
       });
-    }
+    };
     for (std::size_t i = 0; i < map_.Objects.Size.size(); ++i) {
-      if (map_.Objects.Size[i] < 0) {
-        Add("negative-size", Severity::Error, layout_.EntryOffsets[i],
-            [&] {
-              return Tag(i) + " has a negative size, " + std::to_string(map_.Objects.Size[i]);
-            },
-            {i});
-      }
+      if (map_.Objects.Size[i] >= 0) continue;
+      if (!metaSizeDone && layout_.EntryOffsets[i] >= MapFormat::kMetaSizeOffset) metaSize();
+      Add("negative-size", Severity::Error, layout_.EntryOffsets[i],
+          [&] { return Tag(i) + " has a negative size, " + std::to_string(map_.Objects.Size[i]); },
+          {i});
     }
+    if (!metaSizeDone) metaSize();
     for (const Region& tag : analysis_.Regions) {
       if (tag.Kind != RegionKind::Tag) continue;
       if (tag.Start >= meta.Start && tag.End() <= meta.End()) continue;
@@ -239,91 +274,151 @@ class Checker {
     }
   }
 
-  // Each tag whose key an earlier tag has, with that earlier tag: one pass through an
-  // open-addressing table of tag numbers, with no allocation per tag.
-  template <typename Hash, typename Equal, typename Found>
-  static void ForEachRepeat(std::size_t count, Hash hash, Equal equal, Found found) {
-    std::size_t size = 16;
-    while (size < 2 * count) size *= 2;
-    std::vector<std::uint32_t> slots(size, 0);  // tag number + 1; 0 is empty
-    for (std::size_t i = 0; i < count; ++i) {
-      std::size_t h = hash(i);
-      if (h == kSkip) continue;
-      for (std::size_t slot = h & (size - 1);; slot = (slot + 1) & (size - 1)) {
-        if (slots[slot] == 0) {
-          slots[slot] = static_cast<std::uint32_t>(i + 1);
-          break;
-        }
-        if (equal(slots[slot] - 1, i)) {
-          found(slots[slot] - 1, i);
-          break;
-        }
-      }
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+  // `items` (tag numbers) in order of key(item), those of one key in the order given: two
+  // stable passes of 16 bits, in time linear whatever the keys (a hash table keyed by what a
+  // map says can be made to put every key in one chain).
+  template <typename Key>
+  static void SortByKey(std::vector<std::uint32_t>& items, Key key) {
+    std::vector<std::uint32_t> scratch(items.size());
+    std::vector<std::size_t> starts(std::size_t{1} << 16);
+    for (int shift : {0, 16}) {
+      std::fill(starts.begin(), starts.end(), 0);
+      for (std::uint32_t item : items) ++starts[(key(item) >> shift) & 0xFFFF];
+      std::size_t next = 0;
+      for (std::size_t& start : starts) next += std::exchange(start, next);
+      for (std::uint32_t item : items) scratch[starts[(key(item) >> shift) & 0xFFFF]++] = item;
+      items.swap(scratch);
     }
   }
-  static constexpr std::size_t kSkip = ~std::size_t{0};
+
+  // For each tag whose key an earlier tag has, the first tag that has it (else kNone), from
+  // `items` sorted by key, those of one key by number: `same` tells whether two neighbours
+  // share the key.
+  template <typename Same>
+  static std::vector<std::uint32_t> FirstsOfRuns(const std::vector<std::uint32_t>& items,
+                                                 std::size_t count, Same same) {
+    std::vector<std::uint32_t> first(count, kNone);
+    std::size_t run = 0;
+    for (std::size_t k = 1; k < items.size(); ++k) {
+      if (same(items[run], items[k])) {
+        first[items[k]] = items[run];
+      } else {
+        run = k;
+      }
+    }
+    return first;
+  }
 
   std::string_view NameBytes(std::size_t tag) const {
-    auto raw = layout_.IllFormedNames.find(tag);
-    return raw != layout_.IllFormedNames.end() ? std::string_view(raw->second)
-                                               : std::string_view(map_.Objects.Name[tag]);
+    if (!layout_.IllFormedNames.empty()) {
+      auto raw = layout_.IllFormedNames.find(tag);
+      if (raw != layout_.IllFormedNames.end()) return raw->second;
+    }
+    return map_.Objects.Name[tag];
   }
 
-  void Duplicates() {
-    const MapObjectInfo& o = map_.Objects;
-    std::size_t count = o.Identifier.size();
-    if (Enabled("duplicate-id"))
-      ForEachRepeat(
-          count,
-          [&](std::size_t i) {
-            return (static_cast<std::size_t>(static_cast<std::uint32_t>(o.Identifier[i])) *
-                    0x9E3779B97F4A7C15ull) >>
-                       7 &
-                   (kSkip >> 1);
-          },
-          [&](std::size_t a, std::size_t b) { return o.Identifier[a] == o.Identifier[b]; },
-          [&](std::size_t first, std::size_t later) {
-            Add("duplicate-id", Severity::Warning, layout_.EntryOffsets[later],
-                [&] {
-                  return Tag(later) + " has the identifier " +
-                         HexText(static_cast<std::uint32_t>(o.Identifier[later])) + " of " +
-                         Tag(first);
-                },
-                {first, later});
-          });
-    // Same class and same name; absent names are not compared.
-    std::hash<std::string_view> text;
-    if (Enabled("duplicate-name"))
-      ForEachRepeat(
-          count,
-          [&](std::size_t i) {
-            if (o.Name[i].empty()) return kSkip;
-            return (text(o.Name[i]) * 31 + text(o.Class[i])) & (kSkip >> 1);
-          },
-          [&](std::size_t a, std::size_t b) {
-            // By their bytes: two names whose bytes differ are not one, though both decode to
-            // the same text (ill-formed bytes decode to U+FFFD).
-            return o.Name[a] == o.Name[b] && o.Class[a] == o.Class[b] &&
-                   NameBytes(a) == NameBytes(b);
-          },
-          [&](std::size_t first, std::size_t later) {
-            Add("duplicate-name", Severity::Warning, layout_.EntryOffsets[later],
-                [&] {
-                  return Tag(later) + " has the class " + VisibleText(o.Class[later]) +
-                         " and the name of " + Tag(first);
-                },
-                {first, later});
-          });
+  // A class code's bytes, or its text when that is well-formed (the same bytes, reversed):
+  // FF FF FF FF and FE FE FE FE both decode to U+FFFD, yet are two classes.
+  std::string_view ClassBytes(std::size_t tag) const {
+    if (!layout_.IllFormedClasses.empty()) {
+      auto raw = layout_.IllFormedClasses.find(tag);
+      if (raw != layout_.IllFormedClasses.end()) return raw->second;
+    }
+    return map_.Objects.Class[tag];
   }
 
-  void Texts() {
-    for (const BadText& bad : layout_.BadTexts) {
-      Add("bad-text", Severity::Warning, bad.Offset,
+  // Each tag whose identifier an earlier tag has, with the first such tag, in table order
+  // (the order of their entries): a sort of the identifiers, no table keyed by them.
+  void DuplicateIds() {
+    const std::vector<std::int32_t>& ids = map_.Objects.Identifier;
+    std::vector<std::uint32_t> items(ids.size());
+    for (std::size_t i = 0; i < items.size(); ++i) items[i] = static_cast<std::uint32_t>(i);
+    auto key = [&](std::uint32_t i) { return static_cast<std::uint32_t>(ids[i]); };
+    SortByKey(items, key);
+    std::vector<std::uint32_t> first = FirstsOfRuns(
+        items, ids.size(), [&](std::uint32_t a, std::uint32_t b) { return key(a) == key(b); });
+    items = {};
+    for (std::size_t later = 0; later < first.size(); ++later) {
+      if (first[later] == kNone) continue;
+      std::size_t earlier = first[later];
+      Add("duplicate-id", Severity::Warning, layout_.EntryOffsets[later],
           [&] {
-            return Tag(bad.Number) + ": its " + (bad.InName ? "name" : "class code") + " holds " +
-                   (bad.IllFormed ? "bytes that are not well-formed UTF-8" : "a control character");
+            return Tag(later) + " has the identifier " +
+                   HexText(static_cast<std::uint32_t>(ids[later])) + " of " + Tag(earlier);
           },
-          {bad.Number});
+          {earlier, later});
+    }
+  }
+
+  // The same for the class and name, both by their bytes; absent names are not compared.
+  // Sorted by a hash of the bytes; a run of one hash (which a map can make long) is sorted by
+  // the bytes themselves, so no key costs more than a sort.
+  void DuplicateNames() {
+    const MapObjectInfo& o = map_.Objects;
+    std::size_t count = o.Name.size();
+    std::vector<std::uint32_t> hashes(count);
+    std::vector<std::uint32_t> items;
+    std::hash<std::string_view> hash;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (o.Name[i].empty()) continue;
+      std::uint64_t h = hash(NameBytes(i)) * 0x9E3779B97F4A7C15ull ^ hash(ClassBytes(i));
+      hashes[i] = static_cast<std::uint32_t>(h ^ (h >> 32));
+      items.push_back(static_cast<std::uint32_t>(i));
+    }
+    SortByKey(items, [&](std::uint32_t i) { return hashes[i]; });
+    // Within a run of one hash: by the bytes, then by number, so each key's first tag leads.
+    for (std::size_t run = 0; run < items.size();) {
+      std::size_t end = run + 1;
+      while (end < items.size() && hashes[items[end]] == hashes[items[run]]) ++end;
+      if (end - run > 2) {
+        std::sort(items.begin() + static_cast<std::ptrdiff_t>(run),
+                  items.begin() + static_cast<std::ptrdiff_t>(end),
+                  [&](std::uint32_t a, std::uint32_t b) {
+                    return std::make_tuple(ClassBytes(a), NameBytes(a), a) <
+                           std::make_tuple(ClassBytes(b), NameBytes(b), b);
+                  });
+      }
+      run = end;
+    }
+    std::vector<std::uint32_t> first =
+        FirstsOfRuns(items, count, [&](std::uint32_t a, std::uint32_t b) {
+          return hashes[a] == hashes[b] && NameBytes(a) == NameBytes(b) &&
+                 ClassBytes(a) == ClassBytes(b);
+        });
+    items = {};
+    hashes = {};
+    for (std::size_t later = 0; later < count; ++later) {
+      if (first[later] == kNone) continue;
+      std::size_t earlier = first[later];
+      Add("duplicate-name", Severity::Warning, layout_.EntryOffsets[later],
+          [&] {
+            return Tag(later) + " has the class " + VisibleText(o.Class[later]) +
+                   " and the name of " + Tag(earlier);
+          },
+          {earlier, later});
+    }
+  }
+
+  // The class codes' faults, then the names': merged by offset, since the names can lie
+  // before the tag table.
+  void Texts() {
+    const std::vector<BadText>& bad = layout_.BadTexts;
+    std::size_t names = 0;
+    while (names < bad.size() && !bad[names].InName) ++names;
+    std::size_t c = 0;
+    std::size_t n = names;
+    while (c < names || n < bad.size()) {
+      bool takeClass = n == bad.size() || (c < names && bad[c].Offset <= bad[n].Offset);
+      const BadText& text = bad[takeClass ? c++ : n++];
+      Add("bad-text", Severity::Warning, text.Offset,
+          [&] {
+            return Tag(text.Number) + ": its " + (text.InName ? "name" : "class code") + " holds " +
+                   (text.IllFormed ? "bytes that are not well-formed UTF-8"
+                                   : "a control character");
+          },
+          {text.Number});
     }
   }
 

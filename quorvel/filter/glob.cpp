@@ -19,11 +19,15 @@ std::size_t CharLength(std::string_view text, std::size_t at) {
 
 // Matches the set that starts at pattern[p] == '[' against the character c; returns false
 // with `end` unset when the bracket is not closed (it is then an ordinary character).
-bool SetMatches(std::string_view pattern, std::size_t p, std::string_view c, bool& matched,
-                std::size_t& end) {
+// `lastClose` is the pattern's last ']': a set closes at the first ']' after its first
+// member, so one with no ']' past that is told at once, without a scan to the pattern's end
+// for each '[' at each step (which made `*[[[[...` cubic).
+bool SetMatches(std::string_view pattern, std::size_t p, std::size_t lastClose, std::string_view c,
+                bool& matched, std::size_t& end) {
   std::size_t i = p + 1;
   bool negated = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
   if (negated) ++i;
+  if (lastClose == std::string_view::npos || lastClose <= i) return false;
   bool found = false;
   bool first = true;
   while (i < pattern.size() && (pattern[i] != ']' || first)) {
@@ -54,6 +58,7 @@ bool GlobMatches(std::string_view pattern, std::string_view text) {
   // Where to resume after the last `*`: the pattern just past it, and the text it took up to.
   std::size_t starPattern = std::string_view::npos;
   std::size_t starText = 0;
+  std::size_t lastClose = pattern.rfind(']');
   while (t < text.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
       starPattern = ++p;
@@ -68,7 +73,7 @@ bool GlobMatches(std::string_view pattern, std::string_view text) {
       if (pattern[p] == '?') {
         matched = true;
         next = p + 1;
-      } else if (pattern[p] == '[' && SetMatches(pattern, p, c, matched, next)) {
+      } else if (pattern[p] == '[' && SetMatches(pattern, p, lastClose, c, matched, next)) {
       } else {
         std::size_t literalLength = CharLength(pattern, p);
         matched = pattern.substr(p, literalLength) == c;

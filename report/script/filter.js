@@ -3,51 +3,118 @@
 // A shell wildcard as the tool matches names: the whole name, `*` any run of characters, `?`
 // one, `[abc]`, `[a-z]`, `[!abc]` (or `[^abc]`) one of or not of a set, `]` first in a set
 // standing for itself, an unclosed `[` an ordinary character, backslash ordinary too.
-// Characters are code points. Made into an equivalent regular expression.
-function globRegExp(pattern) {
-  const chars = Array.from(pattern);
-  const literal = (c) => '\\u{' + c.codePointAt(0).toString(16) + '}';
-  let source = '';
+// Characters are code points. The pattern is cut at its stars into runs of fixed length:
+// the first must start the name, the last end it, and each between is taken where it first
+// fits (a run of literals through indexOf), in time linear in name x pattern whatever the
+// pattern (a regular expression of `*a*a*a...` would backtrack without end).
+function globMatcher(pattern) {
+  const chars = Array.from(pattern, (c) => c.codePointAt(0));
+  const close = 0x5D;
+  const lastClose = chars.lastIndexOf(close);
+  // Each run: a string when it holds only literals, else a list of parts: a code point, -1
+  // for `?`, or [negated, lows, highs] for a set.
+  const runs = [];
+  let run = [];
+  const endRun = () => {
+    runs.push(run.every((part) => typeof part === 'number' && part >= 0) ?
+        String.fromCodePoint(...run) : run);
+    run = [];
+  };
   for (let p = 0; p < chars.length;) {
     const c = chars[p];
-    if (c === '*') {
-      source += '[^]*';
+    if (c === 0x2A) {
+      endRun();
       p++;
-    } else if (c === '?') {
-      source += '[^]';
+    } else if (c === 0x3F) {
+      run.push(-1);
       p++;
-    } else if (c === '[') {
+    } else if (c === 0x5B) {
       let i = p + 1;
-      const negated = i < chars.length && (chars[i] === '!' || chars[i] === '^');
+      const negated = i < chars.length && (chars[i] === 0x21 || chars[i] === 0x5E);
       if (negated) i++;
-      let members = '';
+      // A set closes at the first `]` past its first member: none past it, and `[` is itself.
+      if (lastClose <= i) {
+        run.push(c);
+        p++;
+        continue;
+      }
+      const lows = [], highs = [];
       let first = true;
-      while (i < chars.length && (chars[i] !== ']' || first)) {
+      while (chars[i] !== close || first) {
         first = false;
         const low = chars[i++];
         let high = low;
-        if (i + 1 < chars.length && chars[i] === '-' && chars[i + 1] !== ']') {
+        if (chars[i] === 0x2D && i + 1 < chars.length && chars[i + 1] !== close) {
           high = chars[i + 1];
           i += 2;
         }
-        // A range whose ends are the wrong way round holds nothing.
-        if (low.codePointAt(0) <= high.codePointAt(0)) {
-          members += low === high ? literal(low) : literal(low) + '-' + literal(high);
-        }
+        lows.push(low);
+        highs.push(high);  // the wrong way round, a range holds nothing
       }
-      if (i >= chars.length) {
-        source += literal('[');
-        p++;
-      } else {
-        source += (negated ? '[^' : '[') + members + ']';
-        p = i + 1;
-      }
+      run.push([negated, lows, highs]);
+      p = i + 1;
     } else {
-      source += literal(c);
+      run.push(c);
       p++;
     }
   }
-  return new RegExp('^' + source + '$', 'u');
+  endRun();
+  // Where `run` ends if it fits the text at t, else -1.
+  const fitAt = (run, text, t) => {
+    if (typeof run === 'string') return text.startsWith(run, t) ? t + run.length : -1;
+    for (const part of run) {
+      if (t >= text.length) return -1;
+      const c = text.codePointAt(t);
+      if (typeof part === 'number') {
+        if (part >= 0 && part !== c) return -1;
+      } else {
+        const [negated, lows, highs] = part;
+        let found = false;
+        for (let k = 0; k < lows.length && !found; k++) found = lows[k] <= c && c <= highs[k];
+        if (found === negated) return -1;
+      }
+      t += c > 0xFFFF ? 2 : 1;
+    }
+    return t;
+  };
+  // Where the last run would start to end the text: as many characters back as it holds.
+  const lastStart = (run, text) => {
+    if (typeof run === 'string') return text.length - run.length;
+    let t = text.length;
+    for (let k = 0; k < run.length; k++) {
+      if (t <= 0) return -1;
+      const low = text.charCodeAt(t - 1);
+      t -= low >= 0xDC00 && low <= 0xDFFF && t >= 2 && text.codePointAt(t - 2) > 0xFFFF ? 2 : 1;
+    }
+    return t;
+  };
+  const last = runs.length - 1;
+  return {
+    test(text) {
+      let t = fitAt(runs[0], text, 0);
+      if (last === 0 || t < 0) return t === text.length;
+      const end = lastStart(runs[last], text);
+      if (end < t || fitAt(runs[last], text, end) !== text.length) return false;
+      for (let r = 1; r < last; r++) {
+        const run = runs[r];
+        if (typeof run === 'string') {
+          const at = text.indexOf(run, t);
+          if (at < 0 || at + run.length > end) return false;
+          t = at + run.length;
+          continue;
+        }
+        let found = -1;
+        for (; t <= end && found < 0; t += text.codePointAt(t) > 0xFFFF ? 2 : 1) {
+          found = fitAt(run, text, t);
+          if (found > end) found = -1;
+          if (t === text.length) break;
+        }
+        if (found < 0) return false;
+        t = found;
+      }
+      return true;
+    },
+  };
 }
 
 // A tag identifier as the tool takes it: decimal (signed 32-bit) or 0x hex (32 bits).

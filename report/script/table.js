@@ -97,7 +97,7 @@ function applyFilter() {
       filterInputs.id.setAttribute('aria-invalid', 'true');
     }
   }
-  const pattern = nameText === '' ? null : globRegExp(nameText);
+  const pattern = nameText === '' ? null : globMatcher(nameText);
   const n = pattern ? allNames() : null;
   const taken = new Uint32Array(noTag ? 0 : tagCount);
   let count = 0;

@@ -34,5 +34,32 @@ TEST(GlobTest, MatchesWholeNamesWithShellWildcards) {
   EXPECT_GT(cases, 0);  // the table was built in
 }
 
+// Patterns a map's user could be handed: each of these took time cubic or exponential in its
+// length before; at these sizes that would not end within the test's limit.
+TEST(GlobTest, CraftedPatternsAgainstLongNames) {
+  struct Case {
+    std::string Pattern;
+    std::string Text;
+    bool Matches;
+  };
+  const std::string name(4096, 'x');
+  std::string stars;
+  for (int i = 0; i < 2000; ++i) stars += "*x";
+  const Case cases[] = {
+      {"*" + std::string(4096, '['), name, false},
+      {"*" + std::string(4096, '['), name + std::string(4096, '['), true},
+      {"*" + std::string(2048, '[') + "]", name, false},
+      {std::string(4096, '['), std::string(4096, '['), true},
+      {"[!" + std::string(4096, '['), "[!" + std::string(4096, '['), true},
+      {stars + "y", name, false},
+      {stars, name, true},
+      {"*" + std::string(4095, '?') + "y", name, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Pattern.substr(0, 16) + "... (" + std::to_string(c.Pattern.size()) + ")");
+    EXPECT_EQ(GlobMatches(c.Pattern, c.Text), c.Matches);
+  }
+}
+
 }  // namespace
 }  // namespace Quorvel
