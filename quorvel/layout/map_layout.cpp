@@ -8,6 +8,7 @@
 #include "quorvel/io/internal/utf8.hpp"
 #include "quorvel/map/format.hpp"
 #include "quorvel/map/internal/wrapping.hpp"
+#include "quorvel/text/visible_text.hpp"
 
 namespace Quorvel {
 
@@ -17,8 +18,9 @@ using MapFormat::kHeaderBytes;
 using MapFormat::kIndexHeaderBytes;
 
 // A NUL can stand in a class code, which has four characters whatever they are, though never
-// in a name, which it ends.
-bool IsControl(char32_t c) { return c <= 0x1F || c == 0x7F; }
+// in a name, which it ends. C1 and the bidirectional controls count too: shown raw they steer
+// a terminal or reverse the text around a name.
+bool IsControl(char32_t c) { return IsHiddenControl(c); }
 
 // What is wrong with bytes[0, size) as text: nothing, ill-formed UTF-8, or a control character.
 enum class TextFault { None, IllFormed, Control };
@@ -69,7 +71,9 @@ void FindBadTexts(Stream& stream, const std::vector<std::string>& texts,
     std::int64_t next = i + 1 < texts.size() ? starts[i + 1] : end;
     std::string raw;
     TextFault fault = CheckText(stream, texts[i], starts[i], next - tail, &raw);
-    if (fault == TextFault::IllFormed && inName) layout.IllFormedNames.emplace(i, std::move(raw));
+    if (fault == TextFault::IllFormed) {
+      (inName ? layout.IllFormedNames : layout.IllFormedClasses).emplace(i, std::move(raw));
+    }
     if (fault != TextFault::None) {
       layout.BadTexts.push_back({i, inName, starts[i], fault == TextFault::IllFormed});
     }
@@ -104,7 +108,7 @@ MapLayout ReadLayout(const std::string& path) {
 MapLayout ReadLayout(Stream& stream, const std::string& path) {
   BinaryReader br(stream);
   TableTrace trace;
-  MapLayout layout{Map(path, br, trace), 0, {}, {}, {}, {}, {}};
+  MapLayout layout{Map(path, br, trace), 0, {}, {}, {}, {}, {}, {}};
   layout.FileLength = stream.Length();
   const Map& map = layout.Contents;
   std::size_t count = map.Objects.Name.size();

@@ -50,6 +50,8 @@ struct MapLayout {
   std::vector<BadText> BadTexts;
   // The bytes of each name that is not well-formed UTF-8 (its text holds U+FFFD for them).
   std::unordered_map<std::size_t, std::string> IllFormedNames;
+  // The same for class codes, in the order the entry holds them (last character first).
+  std::unordered_map<std::size_t, std::string> IllFormedClasses;
 
   const Region& HeaderRegion() const { return Structure[0]; }
   const Region& IndexHeaderRegion() const { return Structure[1]; }
