@@ -543,7 +543,7 @@ py::bytes ReadData(const py::object& path, const py::object& tag) {
       throw std::out_of_range("tag " + std::to_string(number) + " out of range (" +
                               std::to_string(file.Contents().Objects.Name.size()) + " tags)");
     }
-    data = ReadTagData(file.Bytes(), file.Contents(), number);
+    data = ReadTagData(file, number);
   }
   return py::bytes(reinterpret_cast<const char*>(data.data()), data.size());
 }
@@ -583,7 +583,7 @@ py::object Extract(const py::object& path, const py::object& folderPath, const p
         failed.emplace_back(outcome.Number, outcome.Message);
       }
     };
-    end = ExtractTags(file->Bytes(), map, places, folder, request);
+    end = ExtractTags(*file->OpenStream(), map, places, folder, request);
   }
   if (end == ExtractEnd::Stopped) throw py::error_already_set();
   const Types& types = TheTypes();

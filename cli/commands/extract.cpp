@@ -74,10 +74,9 @@ int ExtractToStandardOutput(MapFile& file, const std::vector<std::size_t>& selec
   }
   Output out(/*standard output=*/1);
   try {
-    ReadTagData(file.Bytes(), file.Contents(), selected[0],
-                [&](const std::uint8_t* bytes, std::size_t count) {
-                  out.Write(std::string_view(reinterpret_cast<const char*>(bytes), count));
-                });
+    ReadTagData(file, selected[0], [&](const std::uint8_t* bytes, std::size_t count) {
+      out.Write(std::string_view(reinterpret_cast<const char*>(bytes), count));
+    });
     out.Flush();
   } catch (const OutputClosed&) {
   }
@@ -133,7 +132,7 @@ int Extract(const Options& options) {
       progress.Update(written, bytes);
     };
     try {
-      if (ExtractTags(file.Bytes(), map, places, folder, request) == ExtractEnd::Stopped) {
+      if (ExtractTags(*file.OpenStream(), map, places, folder, request) == ExtractEnd::Stopped) {
         progress.Clear();
         std::cerr << "\nquorvel: interrupted" << std::endl;
         return 128 + interruptedBy;

@@ -59,7 +59,7 @@ class JsonWriter final : public Writer {
 
  private:
   // ,"name":value
-  void Member(std::string_view name, std::int32_t value) {
+  void Member(std::string_view name, std::int64_t value) {
     out_.Write(",\"");
     out_.Write(name);
     out_.Write("\":");

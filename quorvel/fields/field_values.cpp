@@ -1,7 +1,5 @@
 #include "quorvel/fields/field_values.hpp"
 
-#include "quorvel/map/format.hpp"
-
 namespace Quorvel {
 
 std::array<NamedValue, 17> HeaderValues(const MapHeaderInfo& h) {
@@ -33,16 +31,6 @@ std::array<NamedValue, 6> IndexValues(const MapIndexHeaderInfo& i) {
            {"MetaCount", i.MetaCount}}};
 }
 
-TagRow RowOf(const Map& map, std::size_t number) {
-  const MapObjectInfo& objects = map.Objects;
-  std::int32_t offset = objects.Offset[number];
-  return {number,
-          objects.Identifier[number],
-          offset,
-          objects.Size[number],
-          objects.Class[number],
-          objects.Name[number],
-          MapFormat::FileOffsetOf(offset, map.SecondaryMagic)};
-}
+TagRow RowOf(const Map& map, std::size_t number) { return TagsOf(map)[number]; }
 
 }  // namespace Quorvel

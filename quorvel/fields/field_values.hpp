@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "quorvel/data/tags.hpp"
 #include "quorvel/map/map.hpp"
 
 namespace Quorvel {
@@ -20,16 +21,10 @@ struct NamedValue {
 std::array<NamedValue, 17> HeaderValues(const MapHeaderInfo& header);
 std::array<NamedValue, 6> IndexValues(const MapIndexHeaderInfo& index);
 
-struct TagRow {
-  std::size_t Number;  // the tag's place in the whole table, kept when rows are filtered
-  std::int32_t Identifier;
-  std::int32_t Offset;
-  std::int32_t Size;
-  std::string_view Class;
-  std::string_view Name;    // empty when absent
-  std::int32_t FileOffset;  // Offset less the secondary magic, with 32-bit wrap-around
-};
+// A tag's fields for the writers: the one shape of a tag, Tag.
+using TagRow = Tag;
 
+// Tag `number` of `map`. Throws TagNumberError past the table.
 TagRow RowOf(const Map& map, std::size_t number);
 
 }  // namespace Quorvel

@@ -2,7 +2,9 @@
 #define QUORVEL_IO_FILE_STREAM_HPP_
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "quorvel/io/stream.hpp"
@@ -17,6 +19,16 @@ enum class FileMode {
 enum class FileAccess {
   Read,
   ReadWrite,
+};
+
+// What tells one file from another, and one version of a file from the next: on POSIX the
+// device and inode, the size and the modification time in nanoseconds; on Windows the volume
+// serial number and file index, the size and the last-write time in 100-nanosecond units.
+struct FileState {
+  std::uint64_t Volume = 0;
+  std::uint64_t FileId = 0;
+  std::int64_t Size = 0;
+  std::int64_t Modified = 0;
 };
 
 // A Stream over a file, which it owns: opened by the constructor, closed by the destructor.
@@ -39,6 +51,17 @@ class FileStream final : public Stream {
   FileStream& operator=(FileStream&& other) noexcept;
 
   std::int64_t Length() override;
+
+  // The open file's state now. Throws ReadError if the system cannot tell.
+  FileState State() const;
+  // The state of the file that `path` names now; empty, with `reason` set, when it names none.
+  static std::optional<FileState> StateAt(const std::string& path, std::error_code& reason);
+
+  // Copies up to `count` bytes from `offset` (>= 0) into `destination`, fewer only where the
+  // file ends; touches no window and no position, so any number of threads may call it at
+  // once. Throws NotSeekableError when the file is not a regular file, ReadError when the
+  // system fails the read.
+  std::size_t ReadShared(std::int64_t offset, std::uint8_t* destination, std::size_t count) const;
 
  protected:
   Window Load(std::int64_t offset) override;

@@ -18,6 +18,18 @@ int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 
 std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
 
+FileState StateOf(const struct stat& info) {
+#if defined(__APPLE__)
+  const struct timespec& modified = info.st_mtimespec;
+#else
+  const struct timespec& modified = info.st_mtim;
+#endif
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_size),
+          static_cast<std::int64_t>(modified.tv_sec) * 1000000000 +
+              static_cast<std::int64_t>(modified.tv_nsec)};
+}
+
 }  // namespace
 
 FileStream::Opened FileStream::OpenFile(const std::string& path, FileMode mode, FileAccess access) {
@@ -71,6 +83,12 @@ Stream::Window FileStream::Load(std::int64_t offset) {
 
 std::size_t FileStream::ReadDirect(std::int64_t offset, std::uint8_t* destination,
                                    std::size_t count) {
+  return ReadShared(offset, destination, count);
+}
+
+std::size_t FileStream::ReadShared(std::int64_t offset, std::uint8_t* destination,
+                                   std::size_t count) const {
+  if (!CanSeek()) internal::ThrowNotSeekable(Path(), offset);
   std::size_t filled = 0;
   while (filled < count) {
     ssize_t n = ::pread(Descriptor(handle_), destination + filled, count - filled,
@@ -83,6 +101,23 @@ std::size_t FileStream::ReadDirect(std::int64_t offset, std::uint8_t* destinatio
     filled += static_cast<std::size_t>(n);
   }
   return filled;
+}
+
+FileState FileStream::State() const {
+  struct stat info {};
+  if (::fstat(Descriptor(handle_), &info) != 0) {
+    internal::ThrowReadError(Path(), 0, LastError());
+  }
+  return StateOf(info);
+}
+
+std::optional<FileState> FileStream::StateAt(const std::string& path, std::error_code& reason) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    reason = LastError();
+    return std::nullopt;
+  }
+  return StateOf(info);
 }
 
 }  // namespace Quorvel

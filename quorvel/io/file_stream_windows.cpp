@@ -39,6 +39,17 @@ std::wstring Widen(const std::string& text, std::error_code& error) {
   return wide;
 }
 
+FileState StateOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  auto join = [](DWORD high, DWORD low) {
+    return (static_cast<std::uint64_t>(high) << 32) | static_cast<std::uint64_t>(low);
+  };
+  return {static_cast<std::uint64_t>(info.dwVolumeSerialNumber),
+          join(info.nFileIndexHigh, info.nFileIndexLow),
+          static_cast<std::int64_t>(join(info.nFileSizeHigh, info.nFileSizeLow)),
+          static_cast<std::int64_t>(
+              join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
+}
+
 }  // namespace
 
 FileStream::Opened FileStream::OpenFile(const std::string& path, FileMode mode, FileAccess access) {
@@ -94,6 +105,14 @@ Stream::Window FileStream::Load(std::int64_t offset) {
 
 std::size_t FileStream::ReadDirect(std::int64_t offset, std::uint8_t* destination,
                                    std::size_t count) {
+  return ReadShared(offset, destination, count);
+}
+
+// ReadFile with an OVERLAPPED offset on a handle opened for synchronous reads reads at that
+// offset whatever the file pointer says, so threads may read at once.
+std::size_t FileStream::ReadShared(std::int64_t offset, std::uint8_t* destination,
+                                   std::size_t count) const {
+  if (!CanSeek()) internal::ThrowNotSeekable(Path(), offset);
   std::size_t filled = 0;
   while (filled < count) {
     auto at = static_cast<std::uint64_t>(offset) + filled;
@@ -111,6 +130,33 @@ std::size_t FileStream::ReadDirect(std::int64_t offset, std::uint8_t* destinatio
     filled += got;
   }
   return filled;
+}
+
+FileState FileStream::State() const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(AsHandle(handle_), &info)) {
+    internal::ThrowReadError(Path(), 0, LastError());
+  }
+  return StateOf(info);
+}
+
+std::optional<FileState> FileStream::StateAt(const std::string& path, std::error_code& reason) {
+  std::wstring wide = Widen(path, reason);
+  if (reason) return std::nullopt;
+  // No access asked: only the file's attributes are read, and no opener is kept out.
+  HANDLE file =
+      ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    reason = LastError();
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  bool known = ::GetFileInformationByHandle(file, &info) != 0;
+  if (!known) reason = LastError();
+  ::CloseHandle(file);
+  if (!known) return std::nullopt;
+  return StateOf(info);
 }
 
 }  // namespace Quorvel

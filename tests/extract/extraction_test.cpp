@@ -63,7 +63,7 @@ class ExtractionTest : public ::testing::Test {
           .push_back(std::to_string(o.Number) + " " + (o.Written ? o.Path : o.Message));
       if (after) after(o);
     };
-    outcomes.End = ExtractTags(file.Bytes(), map, places, folder, request);
+    outcomes.End = ExtractTags(*file.OpenStream(), map, places, folder, request);
     return outcomes;
   }
 
@@ -147,7 +147,7 @@ TEST_F(ExtractionTest, NoNameHoweverDeepCrashesIt) {
     if (o.Written) ++written;
     if (!o.Written) failed.push_back(o.Message.substr(o.Message.size() - 80));
   };
-  ExtractTags(file.Bytes(), file.Contents(), places, folder, request);
+  ExtractTags(*file.OpenStream(), file.Contents(), places, folder, request);
   EXPECT_EQ(written, 2u);
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_THAT(failed[0], HasSubstr("is 250000 folders deep; more than 4096 are not made"));

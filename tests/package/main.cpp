@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
     Quorvel::TagFilter filter;
     filter.Classes = {Quorvel::PaddedClassCode("bitm")};
     for (std::size_t tag : Quorvel::SelectTags(map, filter)) {
-      std::cout << "tag " << tag << ": " << Quorvel::ReadTagData(file.Bytes(), map, tag).size()
-                << " bytes\n";
+      std::cout << "tag " << tag << ": " << Quorvel::ReadTagData(file, tag).size() << " bytes\n";
     }
 
     Quorvel::OutputFolder folder(argv[2]);
@@ -38,7 +37,8 @@ int main(int argc, char** argv) {
     request.Report = [&](const Quorvel::ExtractOutcome& outcome) {
       if (outcome.Written) ++written;
     };
-    Quorvel::ExtractTags(file.Bytes(), map, Quorvel::ExtractPaths(map.Objects), folder, request);
+    Quorvel::ExtractTags(*file.OpenStream(), map, Quorvel::ExtractPaths(map.Objects), folder,
+                         request);
     std::cout << "extracted " << written << " files\n";
   } catch (const Quorvel::Error& error) {
     std::cerr << "consumer: " << error.what() << '\n';
