@@ -347,7 +347,10 @@ class Picture {
 
   std::string TagTitle(const Region& tag) const {
     const std::string& name = layout_.Contents.Objects.Name[tag.Number];
-    return "tag " + std::to_string(tag.Number) + " " + (name.empty() ? "(no name)" : name) + " (" +
+    // A title quotes a long name in part: a map of megabyte names would make a picture of
+    // hundreds of megabytes.
+    return "tag " + std::to_string(tag.Number) + " " +
+           (name.empty() ? std::string("(no name)") : QuotedName(name)) + " (" +
            layout_.Contents.Objects.Class[tag.Number] + "): " + HexText(tag.Start) + ", " +
            std::to_string(tag.Length) + " bytes" + (Outside(tag) ? ", outside the file" : "");
   }
