@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -346,6 +347,9 @@ void TranslateErrors(std::exception_ptr thrown) {
     raise("PlaceError", e, std::nullopt);
   } catch (const Error& e) {
     raise("Error", e, std::nullopt);
+  } catch (const std::bad_alloc&) {
+    // Said here, not left to a later translator: a caller can count on MemoryError.
+    PyErr_NoMemory();
   }
 }
 
