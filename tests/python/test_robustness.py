@@ -8,6 +8,7 @@ import sys
 import pytest
 
 import quorvel
+from conftest import make_map
 
 
 def test_paths_that_are_not_utf8_raise_the_quorvel_error_with_the_same_bytes(tmp_path):
@@ -124,3 +125,36 @@ def test_from_bytes_reads_a_large_mapping_in_place(sample_map, tmp_path):
 def test_arguments_of_the_wrong_kind_raise_what_python_raises(sample_map, call, error):
     with pytest.raises(error):
         call(quorvel.Map(sample_map), sample_map)
+
+
+@pytest.mark.parametrize("call", ["quorvel.Map(path)", "quorvel.check(path)", "quorvel.layout(path)"])
+def test_memory_running_out_is_a_memory_error(tmp_path, call):
+    # Under a limit on the address space a little above what the interpreter holds, at a few
+    # heights: each call either reads the map or raises MemoryError, and the process lives on.
+    path = make_map(tmp_path / "big.map", tags=300000)
+    code = (
+        "import resource, quorvel\n"
+        f"path = {str(path)!r}\n"
+        "size = [int(l.split()[1]) for l in open('/proc/self/status') if l.startswith('VmSize')][0]\n"
+        "outcomes = []\n"
+        "for extra in (8, 32, 64, 128):\n"
+        "    limit = (size + extra * 1024) * 1024\n"
+        "    resource.setrlimit(resource.RLIMIT_AS, (limit, resource.RLIM_INFINITY))\n"
+        "    try:\n"
+        f"        {call}\n"
+        "        outcomes.append('read')\n"
+        "    except MemoryError:\n"
+        "        outcomes.append('MemoryError')\n"
+        # The tag table's arrays say so in the library's own terms.
+        "    except quorvel.ArrayCreationError:\n"
+        "        outcomes.append('ArrayCreationError')\n"
+        "    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))\n"
+        "print(' '.join(outcomes))\n"
+    )
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    outcomes = done.stdout.split()
+    assert len(outcomes) == 4, done.stdout
+    assert set(outcomes) <= {"read", "MemoryError", "ArrayCreationError"}, done.stdout
+    assert outcomes[0] != "read", done.stdout
+    assert "MemoryError" in outcomes, done.stdout
