@@ -173,6 +173,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
           ->type_name("DIR")
           ->required();
       sub->add_flag("--force", options.Force, "Replace files that exist already");
+      AddNumberOption(sub, "-j,--jobs", options.Jobs, 1, 65536,
+                      "Threads that work out where a big map's tags go (default: the processors "
+                      "this process may use)");
     } else if (command.Act == Action::Report) {
       sub->add_option("-o,--output", options.OutputFile,
                       "The page's file, replaced whole once it is written ('-': standard output)")

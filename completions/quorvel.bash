@@ -52,7 +52,7 @@ _quorvel() {
   if [[ $cur == -* ]]; then
     local options="--help --format --jobs --files-from --null"
     case $command in
-      extract) options="--help --format --output --force --class --name --id" ;;
+      extract) options="--help --format --output --force --jobs --class --name --id" ;;
       report) options="--help --format --output" ;;
       layout) options+="" ;;
       check) options+=" --strict --warnings-as-errors --select --ignore --max-per-check --quiet" ;;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -570,7 +571,9 @@ py::object Extract(const py::object& path, const py::object& folderPath, const p
     py::gil_scoped_release release;
     file.emplace(mapPath);
     const Map& map = file->Contents();
-    ExtractPaths places(map.Objects);
+    // As many threads as the machine has, up to 8, for a big map: as the module always did.
+    ExtractPaths places(*file,
+                        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
     OutputFolder folder(folderBytes);
     ExtractRequest request;
     request.Tags = SelectTags(map, filter);
@@ -587,7 +590,7 @@ py::object Extract(const py::object& path, const py::object& folderPath, const p
         failed.emplace_back(outcome.Number, outcome.Message);
       }
     };
-    end = ExtractTags(*file->OpenStream(), map, places, folder, request);
+    end = ExtractTags(*file, places, folder, request);
   }
   if (end == ExtractEnd::Stopped) throw py::error_already_set();
   const Types& types = TheTypes();

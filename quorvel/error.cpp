@@ -22,4 +22,35 @@ TagNumberError::TagNumberError(std::size_t number, std::size_t count, std::strin
       number_(number),
       count_(count) {}
 
+namespace {
+
+class PlaceErrorCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "quorvel.place"; }
+  std::string message(int value) const override {
+    switch (static_cast<PlaceErrc>(value)) {
+      case PlaceErrc::LinkInTheWay:
+        return "a symbolic link in the way";
+      case PlaceErrc::NotAFolder:
+        return "not a folder";
+      case PlaceErrc::IsAFolder:
+        return "a folder in the way";
+      case PlaceErrc::NameTaken:
+        return "the name is taken";
+      case PlaceErrc::WrittenThisRun:
+        return "a file written in this run is there";
+      case PlaceErrc::TooDeep:
+        return "too many folders deep";
+    }
+    return "unknown place error " + std::to_string(value);
+  }
+};
+
+}  // namespace
+
+const std::error_category& PlaceCategory() noexcept {
+  static const PlaceErrorCategory category;
+  return category;
+}
+
 }  // namespace Quorvel

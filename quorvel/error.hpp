@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "quorvel/export.hpp"
+
 namespace Quorvel {
 
 // Base of every exception the library throws. The message names the file (when
@@ -119,14 +121,54 @@ class MapChangedError : public Error {
       : Error(message, std::move(path), std::nullopt) {}
 };
 
-// A file could not be placed in an extraction's output folder: a link in the way, a name
-// taken, the system refused. Path() is the output folder's path; what() names the place.
-class PlaceError : public Error {
+/// Why a file could not be placed in an output folder, where the reason is the library's own
+/// rule rather than the system's. A PlaceError's Code() compares equal to these (its
+/// category is PlaceCategory()).
+enum class PlaceErrc {
+  /// A symbolic link (or Windows reparse point) where a folder or the file goes: never followed.
+  LinkInTheWay = 1,
+  /// Something that is not a folder where a folder is needed.
+  NotAFolder,
+  /// A folder where the file goes: never replaced.
+  IsAFolder,
+  /// A file is already at the file's name, and replacing was not asked for.
+  NameTaken,
+  /// The file at the name is one this output folder wrote for another tag in this run.
+  WrittenThisRun,
+  /// The file lies more than kMaxFolderDepth folders deep: its folders are not made.
+  TooDeep,
+};
+
+/// The category of PlaceErrc codes ("quorvel.place"). Thread-safe.
+QUORVEL_API const std::error_category& PlaceCategory() noexcept;
+
+/// A PlaceErrc as a std::error_code, so that `error.Code() == PlaceErrc::NameTaken` compares.
+inline std::error_code make_error_code(PlaceErrc value) noexcept {
+  return {static_cast<int>(value), PlaceCategory()};
+}
+
+/// A file could not be placed in an extraction's output folder: a link in the way, a name
+/// taken, the system refused. Path() is the place (the output folder, or the file or folder
+/// below it that failed); what() names it and why.
+class QUORVEL_API PlaceError : public Error {
  public:
-  PlaceError(const std::string& message, std::string folder)
-      : Error(message, std::move(folder), std::nullopt) {}
+  /// `code`: the system's reason (std::generic_category() on POSIX, std::system_category() on
+  /// Windows), or a PlaceErrc.
+  PlaceError(const std::string& message, std::string place, std::error_code code)
+      : Error(message, std::move(place), std::nullopt), code_(code) {}
+  /// Why: a PlaceErrc (compare with `==`), or the system's error code when the system refused
+  /// (a full disk, no permission...).
+  std::error_code Code() const noexcept { return code_; }
+
+ private:
+  std::error_code code_;
 };
 
 }  // namespace Quorvel
+
+namespace std {
+template <>
+struct is_error_code_enum<Quorvel::PlaceErrc> : true_type {};
+}  // namespace std
 
 #endif  // QUORVEL_ERROR_HPP_

@@ -66,7 +66,7 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
-int ExtractToStandardOutput(MapFile& file, const std::vector<std::size_t>& selected) {
+int ExtractToStandardOutput(const MapFile& file, const std::vector<std::size_t>& selected) {
   if (selected.size() != 1) {
     ReportError("extract -o - writes one tag to standard output; the filters select " +
                 std::to_string(selected.size()) + "\nusage: quorvel extract MAP -o DIR [OPTIONS]");
@@ -96,7 +96,7 @@ int Extract(const Options& options) {
     // Any of these stops the run between two files or blocks; the file being written is
     // removed, and the status is 128 + the signal's number. SIGHUP: the terminal closed.
     for (int signal : kStopSignals) std::signal(signal, OnInterrupt);
-    ExtractPaths places(map.Objects);
+    ExtractPaths places(file, static_cast<std::size_t>(options.Jobs));
     OutputFolder folder(options.OutputFolder);
     Output manifest(/*standard output=*/1);
     Progress progress(selected.size(), StandardErrorIsTerminal());
@@ -121,9 +121,13 @@ int Extract(const Options& options) {
       };
     }
     request.Report = [&](const ExtractOutcome& outcome) {
+      if (outcome.Kind == ExtractOutcomeKind::Stopped) return;  // said once, below
       if (!outcome.Written) {
         progress.Clear();
-        ReportError(VisibleText(path) + ": " + outcome.Message);
+        // The library names no option: the hint is the tool's.
+        bool forceWouldReplace = !options.Force && outcome.Code == PlaceErrc::NameTaken;
+        ReportError(VisibleText(path) + ": " + outcome.Message +
+                    (forceWouldReplace ? " (--force replaces it)" : ""));
         failed = true;
       } else {
         ++written;
@@ -132,7 +136,7 @@ int Extract(const Options& options) {
       progress.Update(written, bytes);
     };
     try {
-      if (ExtractTags(*file.OpenStream(), map, places, folder, request) == ExtractEnd::Stopped) {
+      if (ExtractTags(file, places, folder, request) == ExtractEnd::Stopped) {
         progress.Clear();
         std::cerr << "\nquorvel: interrupted" << std::endl;
         return 128 + interruptedBy;

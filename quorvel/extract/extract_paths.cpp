@@ -1,5 +1,6 @@
 #include "quorvel/extract/extract_paths.hpp"
 
+#include "quorvel/data/map_file.hpp"
 #include "quorvel/extract/internal/case_folding.hpp"
 #include "quorvel/extract/internal/name_table.hpp"
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace Quorvel {
@@ -165,9 +167,9 @@ constexpr std::uint32_t kIsFile = ~std::uint32_t{0};
 // name thousands of folders deep is hashed and kept a bounded number of times.
 constexpr std::size_t kRememberedDepth = 8;
 
-// From how many tags the parts of the tree are made on several threads, and on how many.
+// From how many tags the parts of the tree are made on several threads: below it, starting
+// them costs more than they save.
 constexpr std::size_t kTagsForThreads = 50000;
-constexpr std::size_t kMostThreads = 8;
 
 // The name's components, into `components` (cleared first: one vector serves every tag).
 void NameComponents(std::string_view name, std::vector<std::string_view>& components) {
@@ -201,6 +203,21 @@ void SplitName(std::string_view name, std::size_t tag, NameParts& parts) {
     parts.Number = std::to_string(tag);
     parts.FileStem = parts.Number;
   }
+}
+
+// How many folders the name asks for: its components less the file. Counted before anything
+// is made for it, so that a name too deep costs nothing but this pass over its bytes.
+std::size_t FolderDepth(std::string_view name) {
+  std::size_t components = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '\\' || name[i] == '/') {
+      std::string_view part = name.substr(start, i - start);
+      if (!part.empty() && part != "." && part != "..") ++components;
+      start = i + 1;
+    }
+  }
+  return components == 0 ? 1 : components - 1;  // no component: _unnamed/N
 }
 
 // The name's components, up to two: as many as NameComponents() finds, no more, for what
@@ -335,7 +352,12 @@ std::string ExtractPaths::Joined(std::size_t tag) const {
   return joined + paths_[tag].File;
 }
 
-ExtractPaths::ExtractPaths(const MapObjectInfo& objects) {
+ExtractPaths::ExtractPaths(const MapFile& file, std::size_t threads)
+    : ExtractPaths(file.Contents().Objects, threads) {
+  identity_ = file.Identity();
+}
+
+ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
   const std::size_t count = objects.Name.size();
   paths_.resize(count);
   // First, in table order, what lies right in the output folder: files, and the folders each
@@ -354,6 +376,13 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects) {
       std::string_view name = objects.Name[tag];
       std::string_view first;
       std::size_t components = FirstComponents(name, first);
+      if (components == 2) {
+        std::size_t depth = FolderDepth(name);
+        if (depth > kMaxFolderDepth) {  // refused: no folder of it is made, and no name taken
+          paths_[tag].RefusedDepth = depth;
+          continue;
+        }
+      }
       if (components == 1) {  // a file right in the output folder
         SplitName(name, tag, parts);
         paths_[tag] = top.Place(name, parts, 0, tag, false, extensions.Of(objects.Class[tag]));
@@ -398,12 +427,17 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects) {
       next = below.size();
     }
   };
-  std::size_t threads =
-      count < kTagsForThreads
-          ? 1
-          : std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), kMostThreads);
+  if (count < kTagsForThreads) threads = 1;
+  threads = std::max<std::size_t>(1, std::min(threads, below.size()));
   std::vector<std::thread> helpers;
-  for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+  helpers.reserve(threads - 1);
+  for (std::size_t i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: those started, and this one, do the rest
+    }
+  }
   work();
   for (std::thread& helper : helpers) helper.join();
   if (failure) std::rethrow_exception(failure);

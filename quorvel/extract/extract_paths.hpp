@@ -1,62 +1,105 @@
 #ifndef QUORVEL_EXTRACT_EXTRACT_PATHS_HPP_
 #define QUORVEL_EXTRACT_EXTRACT_PATHS_HPP_
 
+/// \file
+/// \brief ExtractPaths: where each tag of a map is extracted to.
+
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "quorvel/export.hpp"
 #include "quorvel/map/map.hpp"
 
 namespace Quorvel {
 
-// Where each tag of a map is extracted to: folders and a file name under the output folder,
-// the same on every platform. Names are untrusted, so the rule leaves nothing that climbs out,
-// is absolute, or cannot be a file name on Windows or Linux:
-//   - the name's components (split on `\` and `/`) are folders and the last one the file, with
-//     `.CLASS` after it (the class code less trailing spaces; none when nothing is left);
-//     empty, `.` and `..` components are dropped; a tag with no component left, or no name,
-//     goes to `_unnamed/N.CLASS`;
-//   - control characters, `< > : " | ? * / \`, `%` and NUL are written `%XX`, and so is a
-//     trailing dot or space of a component (of the file name: of the part before `.CLASS`);
-//     a component whose part before its first dot is a name Windows reserves (CON, NUL, COM1,
-//     ..., in any case) gets a leading `_`; the class code is written by the same rules;
-//   - a component longer than 255 bytes is cut on a character boundary so that it fits;
-//   - folder names match whatever the case of their letters (Unicode simple case folding, so
-//     "É" is "é" as NTFS has it), the first spelling kept;
-//   - a file that would take a path an earlier tag took (whatever the case) gets `~N` (its
-//     number) before its extension, and a component that clashes with an earlier file or
-//     folder (a file where a folder is needed, or the other way round) gets `~N` itself.
-// Paths are given out over the whole table in table order, so a tag always gets the same path
-// whichever tags are extracted.
-//
-// Folders are held once, as a tree: tags in one folder, or below one deep prefix, share it.
+class MapFile;
+
+/// The most folders a file is put below. A tag whose name asks for more gets no place (see
+/// ExtractPath::RefusedDepth), and none of its folders is made, in memory or on disk.
+inline constexpr std::size_t kMaxFolderDepth = 4096;
+
+/// Where one tag goes: a folder of its ExtractPaths and a file name in it.
 struct ExtractPath {
-  std::size_t Folder;  // the folder it goes in (see ExtractPaths::FolderAt); 0 is the output folder
+  /// The folder it goes in (see ExtractPaths::FolderAt); 0 is the output folder.
+  std::size_t Folder = 0;
+  /// The file's name in that folder; empty for a refused tag.
   std::string File;
+  /// 0, or the number of folders the tag's name asks for when that is more than
+  /// kMaxFolderDepth: the tag is refused, Folder is 0 and File empty.
+  std::size_t RefusedDepth = 0;
 };
 
-class ExtractPaths {
+/// Where each tag of a map is extracted to: folders and a file name under the output folder,
+/// the same on every platform. Names are untrusted, so the rule leaves nothing that climbs out,
+/// is absolute, or cannot be a file name on Windows or Linux:
+///   - the name's components (split on `\` and `/`) are folders and the last one the file,
+///     with `.CLASS` after it (the class code less trailing spaces; none when nothing is
+///     left); empty, `.` and `..` components are dropped; a tag with no component left, or no
+///     name, goes to `_unnamed/N.CLASS`;
+///   - control characters, `< > : " | ? * / \`, `%` and NUL are written `%XX`, and so is a
+///     trailing dot or space of a component (of the file name: of the part before `.CLASS`);
+///     a component whose part before its first dot is a name Windows reserves (CON, NUL,
+///     COM1, ..., in any case) gets a leading `_`; the class code is written by the same rules;
+///   - a component longer than 255 bytes is cut on a character boundary so that it fits;
+///   - folder names match whatever the case of their letters (Unicode simple case folding, so
+///     "É" is "é" as NTFS has it), the first spelling kept;
+///   - a file that would take a path an earlier tag took (whatever the case) gets `~N` (its
+///     number) before its extension, and a component that clashes with an earlier file or
+///     folder (a file where a folder is needed, or the other way round) gets `~N` itself;
+///   - a name more than kMaxFolderDepth folders deep is refused: it takes no name, and its
+///     folders are never made (ExtractPath::RefusedDepth).
+/// Paths are given out over the whole table in table order, so a tag always gets the same path
+/// whichever tags are extracted, and whatever the number of threads.
+///
+/// Folders are held once, as a tree: tags in one folder, or below one deep prefix, share it.
+/// Making them costs time and memory in proportion to the names' bytes (and the sorting of
+/// nothing: lookups are by a hash keyed afresh each run, so no chosen names make them slow).
+///
+/// Threads: a finished ExtractPaths is not changed by any member, and may be read from any
+/// number of threads at once.
+class QUORVEL_API ExtractPaths {
  public:
+  /// One folder of the tree.
   struct FolderEntry {
-    std::size_t Parent;  // 0 for a folder right in the output folder (and for the root itself)
-    std::string Name;    // empty for the root
-    std::size_t Depth;   // 0 for the root
+    /// 0 for a folder right in the output folder (and for the root itself).
+    std::size_t Parent;
+    /// Its name in its parent; empty for the root.
+    std::string Name;
+    /// 0 for the root, 1 for a folder right in the output folder.
+    std::size_t Depth;
   };
 
-  explicit ExtractPaths(const MapObjectInfo& objects);
+  /// The places of every tag of `file`, recording its identity and tag count so that
+  /// ExtractTags() can tell another map's places. Starts up to `threads` - 1 threads of its
+  /// own for a big map (1: none); when the system cannot start one, the work goes on with the
+  /// threads it has, down to the calling thread alone, with the same result.
+  /// Throws std::bad_alloc when memory runs out.
+  explicit ExtractPaths(const MapFile& file, std::size_t threads = 1);
+  /// The same for a table read otherwise: only its tag count is recorded. Threads and
+  /// failures as above.
+  explicit ExtractPaths(const MapObjectInfo& objects, std::size_t threads = 1);
 
+  /// The number of tags.
   std::size_t size() const noexcept { return paths_.size(); }
+  /// Tag `tag`'s place; `tag` must be less than size() (unchecked).
   const ExtractPath& operator[](std::size_t tag) const { return paths_[tag]; }
+  /// Folder `folder`; `folder` must be less than FolderCount() (unchecked).
   const FolderEntry& FolderAt(std::size_t folder) const { return folders_[folder]; }
-  // Folders in all, the output folder (0) among them; a folder's parent has a lower number.
+  /// Folders in all, the output folder (0) among them; a folder's parent has a lower number.
   std::size_t FolderCount() const noexcept { return folders_.size(); }
-  // The names of the folders from the output folder down to `folder`.
+  /// The names of the folders from the output folder down to `folder` (unchecked).
   std::vector<std::string> Components(std::size_t folder) const;
-  // Tag `tag`'s folders and file joined with '/'.
+  /// Tag `tag`'s folders and file joined with '/' (unchecked); empty for a refused tag.
   std::string Joined(std::size_t tag) const;
+  /// The Identity() of the MapFile these places were made for; 0 when made from a table.
+  std::uint64_t MapIdentity() const noexcept { return identity_; }
 
  private:
   std::vector<FolderEntry> folders_;
   std::vector<ExtractPath> paths_;
+  std::uint64_t identity_ = 0;
 };
 
 }  // namespace Quorvel

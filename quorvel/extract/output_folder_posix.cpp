@@ -24,10 +24,15 @@ namespace Quorvel {
 
 namespace {
 
-std::string Reason(int error) { return std::generic_category().message(error); }
-
+// The system refused, errno `error`: its reason follows the message.
 [[noreturn]] void Fail(const std::string& path, const std::string& what, int error) {
-  throw PlaceError(path + ": " + what + (error != 0 ? ": " + Reason(error) : ""), path);
+  std::error_code code(error, std::generic_category());
+  throw PlaceError(path + ": " + what + ": " + code.message(), path, code);
+}
+
+// The library's own rule refused.
+[[noreturn]] void Refuse(const std::string& path, const std::string& what, PlaceErrc why) {
+  throw PlaceError(path + ": " + what, path, why);
 }
 
 class Descriptor {
@@ -173,8 +178,11 @@ OutputFolder::~OutputFolder() = default;
 OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t folder,
                                         const std::string& name, bool replace, std::size_t tag) {
   State& s = *state_;
+  if (tag < paths.size() && paths[tag].RefusedDepth != 0) {
+    Refuse(s.Path, internal::RefusedText(paths[tag].RefusedDepth), PlaceErrc::TooDeep);
+  }
   if (std::optional<std::string> why = internal::TooDeep(paths, folder, kMaxDepth)) {
-    Fail(s.Path + "/" + paths.Joined(tag), *why, 0);
+    Refuse(s.Path + "/" + paths.Joined(tag), *why, PlaceErrc::TooDeep);
   }
   // The folders from the top down to `folder`.
   std::vector<std::size_t> chain(paths.FolderAt(folder).Depth);
@@ -214,8 +222,10 @@ OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t f
         ::openat(parent, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.Get() < 0) {
       int error = errno;
-      if (IsLink(parent, component)) Fail(shown, "is a symbolic link; not followed", 0);
-      if (error == ENOTDIR) Fail(shown, "is not a folder", 0);
+      if (IsLink(parent, component)) {
+        Refuse(shown, "is a symbolic link; not followed", PlaceErrc::LinkInTheWay);
+      }
+      if (error == ENOTDIR) Refuse(shown, "is not a folder", PlaceErrc::NotAFolder);
       Fail(shown, "cannot open the folder", error);
     }
     struct stat info {};
@@ -228,11 +238,12 @@ OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t f
   struct stat existing {};
   bool replacing = false;
   if (::fstatat(handle, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(existing.st_mode)) Fail(shown, "is a folder; not replaced", 0);
-    if (!replace) Fail(shown, "exists; not replaced (--force replaces it)", 0);
+    if (S_ISDIR(existing.st_mode)) Refuse(shown, "is a folder; not replaced", PlaceErrc::IsAFolder);
+    if (!replace) Refuse(shown, "exists; not replaced", PlaceErrc::NameTaken);
     auto earlier = s.Written.find(IdentityOf(existing));
     if (earlier != s.Written.end()) {
-      Fail(shown, "would replace tag " + std::to_string(earlier->second) + "'s file", 0);
+      Refuse(shown, "would replace tag " + std::to_string(earlier->second) + "'s file",
+             PlaceErrc::WrittenThisRun);
     }
     replacing = S_ISREG(existing.st_mode);
   }
@@ -306,7 +317,7 @@ void OutputFolder::File::Commit() {
       Fail(s.Shown, "cannot replace", errno);
     }
   } else if (int error = RenameNoReplace(s.FolderHandle, s.Temporary, s.Name); error != 0) {
-    if (error == EEXIST) Fail(s.Shown, "exists; not replaced (--force replaces it)", 0);
+    if (error == EEXIST) Refuse(s.Shown, "exists; not replaced", PlaceErrc::NameTaken);
     Fail(s.Shown, "cannot give the file its name", error);
   }
   s.Committed = true;

@@ -25,8 +25,14 @@ namespace {
 
 std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
+// The system refused: its reason follows the message.
 [[noreturn]] void Fail(const std::string& path, const std::string& what, std::error_code error) {
-  throw PlaceError(path + ": " + what + (error ? ": " + error.message() : ""), path);
+  throw PlaceError(path + ": " + what + (error ? ": " + error.message() : ""), path, error);
+}
+
+// The library's own rule refused.
+[[noreturn]] void Refuse(const std::string& path, const std::string& what, PlaceErrc why) {
+  throw PlaceError(path + ": " + what, path, why);
 }
 
 // A path whose bytes are not UTF-8 has no Windows name: it names nothing that can be opened.
@@ -131,8 +137,11 @@ OutputFolder::~OutputFolder() = default;
 OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t folder,
                                         const std::string& name, bool replace, std::size_t tag) {
   State& s = *state_;
+  if (tag < paths.size() && paths[tag].RefusedDepth != 0) {
+    Refuse(s.Path, internal::RefusedText(paths[tag].RefusedDepth), PlaceErrc::TooDeep);
+  }
   if (std::optional<std::string> why = internal::TooDeep(paths, folder, kMaxDepth)) {
-    Fail(s.Path + "/" + paths.Joined(tag), *why, {});
+    Refuse(s.Path + "/" + paths.Joined(tag), *why, PlaceErrc::TooDeep);
   }
   const std::vector<std::string> folders = paths.Components(folder);
   std::string shown = s.Path;
@@ -160,9 +169,9 @@ OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t f
       bool link =
           (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) ||
           (atPath != INVALID_FILE_ATTRIBUTES && (atPath & FILE_ATTRIBUTE_REPARSE_POINT));
-      if (link) Fail(walked, "is a symbolic link; not followed", {});
+      if (link) Refuse(walked, "is a symbolic link; not followed", PlaceErrc::LinkInTheWay);
       if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        Fail(walked, "is not a folder", {});
+        Refuse(walked, "is not a folder", PlaceErrc::NotAFolder);
       }
       s.Held.push_back(std::move(held));
     }
@@ -176,14 +185,15 @@ OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t f
   if (existing != INVALID_FILE_ATTRIBUTES) {
     bool link = existing & FILE_ATTRIBUTE_REPARSE_POINT;
     if ((existing & FILE_ATTRIBUTE_DIRECTORY) && !link)
-      Fail(shown, "is a folder; not replaced", {});
-    if (!replace) Fail(shown, "exists; not replaced (--force replaces it)", {});
+      Refuse(shown, "is a folder; not replaced", PlaceErrc::IsAFolder);
+    if (!replace) Refuse(shown, "exists; not replaced", PlaceErrc::NameTaken);
     Handle there = OpenEntry(final, FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (std::optional<Identity> id = IdentityOf(there)) {
       auto earlier = s.Written.find(*id);
       if (earlier != s.Written.end()) {
-        Fail(shown, "would replace tag " + std::to_string(earlier->second) + "'s file", {});
+        Refuse(shown, "would replace tag " + std::to_string(earlier->second) + "'s file",
+               PlaceErrc::WrittenThisRun);
       }
     }
   }
@@ -253,7 +263,7 @@ void OutputFolder::File::Commit() {
   if (!::MoveFileExW(s.Temporary.c_str(), s.Final.c_str(), flags)) {
     DWORD error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-      Fail(s.Shown, "exists; not replaced (--force replaces it)", {});
+      Refuse(s.Shown, "exists; not replaced", PlaceErrc::NameTaken);
     }
     Fail(s.Shown, s.Replace ? "cannot replace" : "cannot give the file its name", LastError());
   }

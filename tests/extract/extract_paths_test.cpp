@@ -117,5 +117,63 @@ TEST(ExtractPathsTest, ABigMapGivesTheFirstTagsThePathsASmallOneDoes) {
   }
 }
 
+// A name is refused by its depth before any of its folders is made: at the limit it has its
+// place, one folder more and it has none, and it takes no name from the tags after it.
+TEST(ExtractPathsTest, ANameTooDeepIsRefusedBeforeItsFoldersAreMade) {
+  auto deep = [](std::size_t folders, const std::string& part) {
+    std::string name;
+    for (std::size_t i = 0; i < folders; ++i) name += part + "\\";
+    return name + "f";
+  };
+  struct Case {
+    const char* What;
+    std::string Name;
+    std::size_t RefusedDepth;
+  };
+  const Case cases[] = {
+      {"at the limit", deep(kMaxFolderDepth, "a"), 0},
+      {"one folder more", deep(kMaxFolderDepth + 1, "b"), kMaxFolderDepth + 1},
+      {"dropped parts are not folders", deep(kMaxFolderDepth, "c") + "\\.\\..\\\\", 0},
+      {"far too deep", deep(300000, "d"), 300000},
+  };
+  testing::MapBuilder builder;
+  for (const Case& c : cases) builder.AddTag({"bitm", 1, 0, c.Name});
+  builder.AddTag({"bitm", 2, 0, "b"});  // the refused name's first folder is free
+  ExtractPaths paths(MapOf(builder.Build()).Objects);
+  std::size_t folders = 1;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].What);
+    EXPECT_EQ(paths[i].RefusedDepth, cases[i].RefusedDepth);
+    if (cases[i].RefusedDepth == 0) {
+      EXPECT_EQ(paths.FolderAt(paths[i].Folder).Depth, kMaxFolderDepth);
+      folders += kMaxFolderDepth;
+    } else {
+      EXPECT_EQ(paths.Joined(i), "");
+    }
+  }
+  EXPECT_EQ(paths.FolderCount(), folders);
+  EXPECT_EQ(paths.Joined(std::size(cases)), "b.bitm");
+}
+
+// The threads asked for change nothing but the time: the same paths for 1, 3 and 6.
+TEST(ExtractPathsTest, TheNumberOfThreadsChangesNoPath) {
+  testing::MapBuilder builder;
+  for (std::size_t i = 0; i < 60000; ++i) {
+    builder.AddTag({"bitm", static_cast<std::int32_t>(i), 1,
+                    "top" + std::to_string(i % 37) + "\\" + (i % 2 ? "Sub\\" : "sub\\") +
+                        std::to_string(i % 1000)});
+  }
+  Map map = MapOf(builder.Build());
+  ExtractPaths one(map.Objects, 1);
+  for (std::size_t threads : {3u, 6u}) {
+    SCOPED_TRACE(threads);
+    ExtractPaths more(map.Objects, threads);
+    ASSERT_EQ(more.FolderCount(), one.FolderCount());
+    for (std::size_t i = 0; i < map.Objects.Name.size(); i += 7) {
+      ASSERT_EQ(more.Joined(i), one.Joined(i)) << "tag " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Quorvel

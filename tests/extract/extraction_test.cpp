@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string_view>
+#include <thread>
 
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/extract/extraction.hpp"
@@ -16,13 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 struct Outcomes {
   ExtractEnd End;
-  std::vector<std::string> Written;  // "N path"
-  std::vector<std::string> Failed;   // "N message"
+  std::vector<std::string> Written;    // "N path"
+  std::vector<std::string> Failed;     // "N message"
+  std::vector<std::string> Kinds;      // "N kind", every outcome
+  std::vector<std::error_code> Codes;  // of the failures
 };
 
 class ExtractionTest : public ::testing::Test {
@@ -51,7 +57,7 @@ class ExtractionTest : public ::testing::Test {
                    std::function<void(const ExtractOutcome&)> after = {}) {
     MapFile file(path_);
     const Map& map = file.Contents();
-    ExtractPaths places(map.Objects);
+    ExtractPaths places(file);
     OutputFolder folder(out_);
     Outcomes outcomes{};
     ExtractRequest request;
@@ -59,11 +65,14 @@ class ExtractionTest : public ::testing::Test {
     request.Force = force;
     request.StopRequested = std::move(stop);
     request.Report = [&](const ExtractOutcome& o) {
+      EXPECT_EQ(o.Written, o.Kind == ExtractOutcomeKind::Written);
       (o.Written ? outcomes.Written : outcomes.Failed)
           .push_back(std::to_string(o.Number) + " " + (o.Written ? o.Path : o.Message));
+      outcomes.Kinds.push_back(std::to_string(o.Number) + " " + std::string(KindName(o.Kind)));
+      if (!o.Written) outcomes.Codes.push_back(o.Code);
       if (after) after(o);
     };
-    outcomes.End = ExtractTags(*file.OpenStream(), map, places, folder, request);
+    outcomes.End = ExtractTags(file, places, folder, request);
     return outcomes;
   }
 
@@ -89,13 +98,16 @@ TEST_F(ExtractionTest, WritesEachTagAndReportsWhatItCannot) {
   EXPECT_EQ(Content("levels/a.scnr").size(), 3000u);
   EXPECT_EQ(Content("empty.bitm"), "");
   EXPECT_FALSE(fs::exists(dir_.File("outside")));
+  EXPECT_THAT(first.Kinds, ElementsAre("0 written", "1 written", "2 written", "3 not-within-file"));
 
-  // Again: every file there is kept, unless forced.
+  // Again: every file there is kept, unless forced; the message names no option of a tool.
   Outcomes again = Extract(false);
   EXPECT_THAT(again.Written, IsEmpty());
   ASSERT_EQ(again.Failed.size(), 4u);
   EXPECT_THAT(again.Failed[0], HasSubstr("0 tag 0 (levels\\a): "));
-  EXPECT_THAT(again.Failed[0], HasSubstr("levels/a.scnr: exists; not replaced"));
+  EXPECT_THAT(again.Failed[0], EndsWith("levels/a.scnr: exists; not replaced"));
+  EXPECT_THAT(again.Kinds, ElementsAre("0 exists", "1 exists", "2 exists", "3 not-within-file"));
+  EXPECT_EQ(again.Codes[0], PlaceErrc::NameTaken);
   EXPECT_EQ(Extract(true).Written.size(), 3u);
 }
 
@@ -104,6 +116,7 @@ TEST_F(ExtractionTest, StopsWhenAskedAndLeavesNoTemporary) {
   Outcomes outcomes = Extract(false, [&] { return ++asked > 1; });
   EXPECT_EQ(outcomes.End, ExtractEnd::Stopped);
   EXPECT_THAT(outcomes.Written, IsEmpty());
+  EXPECT_THAT(outcomes.Kinds, ElementsAre("0 stopped"));
   for (const auto& entry : fs::recursive_directory_iterator(out_)) {
     EXPECT_FALSE(entry.is_regular_file()) << entry.path();
   }
@@ -136,8 +149,10 @@ TEST_F(ExtractionTest, NoNameHoweverDeepCrashesIt) {
     return i == 0 ? deep + "f" : i == 1 ? deepButFine + "f" : std::string("g");
   });
   MapFile file(path_);
-  ExtractPaths places(file.Contents().Objects);
-  EXPECT_EQ(places.FolderAt(places[0].Folder).Depth, 250000u);
+  ExtractPaths places(file);
+  // Refused by the rule: none of its folders is made, not even in memory.
+  EXPECT_EQ(places[0].RefusedDepth, 250000u);
+  EXPECT_EQ(places.FolderCount(), 1u + kFineDepth);
   OutputFolder folder(out_);
   std::vector<std::string> failed;
   std::size_t written = 0;
@@ -145,9 +160,14 @@ TEST_F(ExtractionTest, NoNameHoweverDeepCrashesIt) {
   request.Tags = {0, 1, 2};
   request.Report = [&](const ExtractOutcome& o) {
     if (o.Written) ++written;
-    if (!o.Written) failed.push_back(o.Message.substr(o.Message.size() - 80));
+    if (!o.Written) {
+      failed.push_back(o.Message.substr(o.Message.size() - 80));
+      EXPECT_EQ(o.Kind, ExtractOutcomeKind::UnsafePlace);
+      EXPECT_EQ(o.Code, PlaceErrc::TooDeep);
+      EXPECT_LT(o.Message.size(), 1000u);  // no path of a quarter million folders
+    }
   };
-  ExtractTags(*file.OpenStream(), file.Contents(), places, folder, request);
+  ExtractTags(file, places, folder, request);
   EXPECT_EQ(written, 2u);
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_THAT(failed[0], HasSubstr("is 250000 folders deep; more than 4096 are not made"));
@@ -171,17 +191,19 @@ TEST_F(ExtractionTest, AFolderMovedAwayMidRunReceivesNothingMore) {
   EXPECT_EQ(inside, 49u);
 }
 
-TEST_F(ExtractionTest, TheMapSwappedForAFifoIsNeverOpenedAgain) {
-  // The data comes through the descriptor the table was read through: a FIFO put at the
-  // map's path after the first file is never waited on.
-  Outcomes outcomes = Extract(false, {}, [&](const ExtractOutcome& o) {
-    if (o.Number == 0) {
-      fs::remove(path_);
-      ASSERT_TRUE(testing::MakeFifo(path_));
-    }
-  });
-  EXPECT_EQ(outcomes.Written.size(), 3u);
-  EXPECT_EQ(Content("outside/evil.bitm").substr(0, 4), "tag1");
+TEST_F(ExtractionTest, TheMapSwappedForAFifoStopsTheRunAndIsNeverOpened) {
+  // A FIFO put at the map's path after the first file is never waited on: the run ends with
+  // the change, the first file written.
+  EXPECT_THROW(Extract(false, {},
+                       [&](const ExtractOutcome& o) {
+                         if (o.Number == 0) {
+                           fs::remove(path_);
+                           ASSERT_TRUE(testing::MakeFifo(path_));
+                         }
+                       }),
+               MapChangedError);
+  EXPECT_EQ(Content("levels/a.scnr").substr(0, 4), "tag0");
+  EXPECT_FALSE(fs::exists(out_ + "/outside/evil.bitm"));
 }
 
 TEST_F(ExtractionTest, ForceNeverReplacesAFileThisRunWrote) {
@@ -222,6 +244,113 @@ TEST_F(ExtractionTest, ALinkBelowTheFolderIsNeverFollowed) {
   ASSERT_FALSE(outcomes.Failed.empty());
   EXPECT_THAT(outcomes.Failed[0], HasSubstr("levels: is a symbolic link; not followed"));
   EXPECT_TRUE(fs::is_empty(dir_.File("elsewhere")));
+}
+
+TEST_F(ExtractionTest, TheRequestIsCheckedBeforeAnythingIsWritten) {
+  MapFile file(path_);
+  MapFile again(path_);
+  std::string threeTags = dir_.File("three.map");
+  WriteMapOf(threeTags, 3, [](std::size_t i) { return "t" + std::to_string(i); });
+  MapFile other(threeTags);
+  struct Case {
+    const char* What;
+    std::vector<std::size_t> Tags;
+    ExtractPaths Places;
+    const char* Thrown;  // nullptr: none
+  };
+  Case cases[] = {
+      {"a tag past the table", {0, 4}, ExtractPaths(file), "TagNumberError"},
+      {"the places of another opened map", {0}, ExtractPaths(again), "MismatchError"},
+      {"the places of a table of another count", {0}, ExtractPaths(other), "MismatchError"},
+      {"the places of the table alone", {0}, ExtractPaths(file.Contents().Objects), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(out_);
+    OutputFolder folder(out_);
+    ExtractRequest request;
+    request.Tags = c.Tags;
+    std::string thrown;
+    try {
+      ExtractTags(file, c.Places, folder, request);
+    } catch (const TagNumberError& e) {
+      thrown = "TagNumberError";
+      EXPECT_EQ(e.Number(), 4u);
+      EXPECT_EQ(e.Count(), 4u);
+    } catch (const MismatchError&) {
+      thrown = "MismatchError";
+    }
+    EXPECT_EQ(thrown, c.Thrown ? c.Thrown : "");
+    EXPECT_EQ(fs::exists(out_ + "/levels/a.scnr"), c.Thrown == nullptr);
+  }
+}
+
+TEST(ExtractOutcomeKindTest, EveryKindHasItsOwnName) {
+  const ExtractOutcomeKind kinds[] = {
+      ExtractOutcomeKind::Written,
+      ExtractOutcomeKind::Exists,
+      ExtractOutcomeKind::ReplacesFileWrittenThisRun,
+      ExtractOutcomeKind::NotWithinFile,
+      ExtractOutcomeKind::UnsafePlace,
+      ExtractOutcomeKind::WriteFailed,
+      ExtractOutcomeKind::Stopped,
+  };
+  std::set<std::string_view> names;
+  for (ExtractOutcomeKind kind : kinds) names.insert(KindName(kind));
+  EXPECT_EQ(names.size(), std::size(kinds));
+  EXPECT_EQ(names.count("unknown"), 0u);
+}
+
+// One MapFile and its places shared by ten threads, each extracting every tag into a folder of
+// its own: every file has its own tag's bytes (run under ThreadSanitizer too).
+TEST(ExtractionThreadsTest, TenThreadsShareOneMapFile) {
+  testing::TempDir dir;
+  constexpr std::size_t kTags = 40;
+  testing::MapBuilder builder;
+  for (std::size_t i = 0; i < kTags; ++i) {
+    builder.AddTag({"bitm", static_cast<std::int32_t>(i), 4096 + static_cast<std::int32_t>(i),
+                    "f\\" + std::to_string(i % 5) + "\\t" + std::to_string(i)});
+  }
+  testing::BuiltMap built = builder.Build();
+  built.FileBytes.resize(static_cast<std::size_t>(built.FileSize));
+  auto byteOf = [](std::size_t tag, std::size_t at) {
+    return static_cast<char>('a' + (tag * 7 + at) % 26);
+  };
+  for (std::size_t i = 0; i < kTags; ++i) {
+    auto start = static_cast<std::size_t>(built.TagOffsets[i] - built.SecondaryMagic);
+    for (std::size_t at = 0; at < 4096 + i; ++at)
+      built.FileBytes[start + at] = static_cast<std::uint8_t>(byteOf(i, at));
+  }
+  std::string path = dir.File("m.map");
+  testing::WriteFile(path, built.FileBytes);
+
+  const MapFile file(path);
+  const ExtractPaths places(file);
+  constexpr std::size_t kThreads = 10;
+  std::vector<std::size_t> written(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      OutputFolder folder(dir.File("out" + std::to_string(t)));
+      ExtractRequest request;
+      request.Tags = SelectTags(file.Contents(), {});
+      request.Report = [&](const ExtractOutcome& o) { written[t] += o.Written ? 1 : 0; };
+      ExtractTags(file, places, folder, request);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    SCOPED_TRACE("thread " + std::to_string(t));
+    EXPECT_EQ(written[t], kTags);
+    for (std::size_t i = 0; i < kTags; i += 13) {
+      testing::Bytes bytes =
+          testing::ReadFile(dir.File("out" + std::to_string(t)) + "/" + places.Joined(i));
+      ASSERT_EQ(bytes.size(), 4096 + i);
+      for (std::size_t at = 0; at < bytes.size(); at += 511) {
+        ASSERT_EQ(static_cast<char>(bytes[at]), byteOf(i, at)) << "tag " << i << " byte " << at;
+      }
+    }
+  }
 }
 
 }  // namespace

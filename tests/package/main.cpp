@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
     request.Report = [&](const Quorvel::ExtractOutcome& outcome) {
       if (outcome.Written) ++written;
     };
-    Quorvel::ExtractTags(*file.OpenStream(), map, Quorvel::ExtractPaths(map.Objects), folder,
-                         request);
+    Quorvel::ExtractTags(file, Quorvel::ExtractPaths(file), folder, request);
     std::cout << "extracted " << written << " files\n";
   } catch (const Quorvel::Error& error) {
     std::cerr << "consumer: " << error.what() << '\n';

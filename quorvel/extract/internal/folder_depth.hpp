@@ -20,6 +20,13 @@ inline std::optional<std::string> TooDeep(const ExtractPaths& paths, std::size_t
          " are not made";
 }
 
+// The same for a tag the naming rule refused, whose folders were never made: it has no path
+// to show.
+inline std::string RefusedText(std::size_t depth) {
+  return "the tag's place is " + std::to_string(depth) + " folders deep; more than " +
+         std::to_string(kMaxFolderDepth) + " are not made";
+}
+
 }  // namespace internal
 }  // namespace Quorvel
 

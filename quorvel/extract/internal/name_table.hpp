@@ -12,7 +12,10 @@ namespace internal {
 // Names within scopes (a folder's number, say), each with a 32-bit value. Open addressing,
 // and the names' bytes kept in one arena: a map of a million tags puts some 1.5 million names
 // in, which as nodes of a standard container cost an allocation each and a lookup a chain of
-// cache misses.
+// cache misses. The names come from the map: they are hashed with SipHash under a key drawn
+// once a process, so no names chosen in advance crowd one run of slots, and a slot matches on
+// the bytes themselves, the same key the hash is of. Not safe to share between threads while
+// names are added.
 class NameTable {
  public:
   explicit NameTable(std::size_t expected);
