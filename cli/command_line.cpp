@@ -12,6 +12,7 @@
 #include "cli/path_list.hpp"
 #include "cli/report.hpp"
 #include "quorvel/check/map_check.hpp"
+#include "quorvel/error.hpp"
 #include "quorvel/text/visible_text.hpp"
 #include "quorvel/version.hpp"
 
@@ -264,7 +265,6 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
       return UsageError("unknown check '" + name + "'; the checks are " + list);
     }
   }
-  for (std::string& code : classes) code = PaddedClassCode(code);
   options.Filter.Classes = classes;
   // An empty pattern is a pattern too: it matches the tags without a name.
   if (given(nameOptions)) options.Filter.NameGlob = nameGlob;
@@ -273,6 +273,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     if (!options.Filter.Identifier) {
       return UsageError("--id: not a 32-bit decimal or 0x hex number: " + identifier);
     }
+  }
+  try {
+    options.Filter.Validate();
+  } catch (const ArgumentError& e) {
+    return UsageError(e.what());
   }
   return std::nullopt;
 }

@@ -418,25 +418,30 @@ std::vector<std::string> CheckNamesOf(const py::object& names) {
   } else {
     for (const py::handle& check : names) checks.push_back(StrArgument(check, "a check's name"));
   }
-  const std::vector<const char*>& known = CheckNames();
-  for (const std::string& check : checks) {
-    if (std::find(known.begin(), known.end(), check) == known.end()) {
-      throw py::value_error("unknown check '" + check + "'");
-    }
-  }
   return checks;
 }
 
 py::list Check(const py::object& source, const py::object& name, const py::object& select,
                const py::object& ignore, std::size_t maxPerCheck) {
   CheckOptions options{CheckNamesOf(select), CheckNamesOf(ignore), maxPerCheck};
-  MapLayout layout = LayoutOf(SourceOf(source, name));
+  // What the library refuses (a misspelt check name) is a ValueError with its message.
+  try {
+    ValidateCheckOptions(options);
+  } catch (const ArgumentError& e) {
+    throw py::value_error(e.what());
+  }
+  MapSource map = SourceOf(source, name);
   CheckReport report;
   {
     py::gil_scoped_release release;
-    report = CheckMap(layout, Analyse(layout, kNoTagOverlaps), options);
+    if (map.Bytes) {
+      MemoryStream stream(std::move(*map.Bytes), map.Path);
+      report = CheckMap(stream, map.Path, options);
+    } else {
+      report = CheckMap(map.Path, options);
+    }
   }
-  py::str path = JsonPath(layout.Contents.FilePath);
+  py::str path = JsonPath(map.Path);
   py::list result;
   for (const Finding& f : report.Findings) {
     py::list tags;
@@ -481,16 +486,17 @@ py::object Layout(const py::object& source, const py::object& name) {
                       overlaps, omitted);
 }
 
-// The filter the tool's --class, --name and --id make: class codes padded as the tool pads
-// them, an identifier as an int or as the tool's decimal or 0x text.
+// The filter the tool's --class, --name and --id make (the library pads class codes), an
+// identifier as an int or as the tool's decimal or 0x text. What the library refuses is a
+// ValueError with its message.
 TagFilter FilterOf(const py::object& classes, const py::object& name, const py::object& id) {
   TagFilter filter;
   if (!classes.is_none()) {
     if (PyUnicode_Check(classes.ptr())) {
-      filter.Classes.push_back(PaddedClassCode(StrArgument(classes, "classes")));
+      filter.Classes.push_back(StrArgument(classes, "classes"));
     } else {
       for (const py::handle& code : classes) {
-        filter.Classes.push_back(PaddedClassCode(StrArgument(code, "a class code")));
+        filter.Classes.push_back(StrArgument(code, "a class code"));
       }
     }
   }
@@ -513,6 +519,11 @@ TagFilter FilterOf(const py::object& classes, const py::object& name, const py::
       if (value < INT32_MIN || value > UINT32_MAX) throw py::value_error("id: not a 32-bit value");
       filter.Identifier = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
     }
+  }
+  try {
+    filter.Validate();
+  } catch (const ArgumentError& e) {
+    throw py::value_error(e.what());
   }
   return filter;
 }
@@ -572,8 +583,7 @@ py::object Extract(const py::object& path, const py::object& folderPath, const p
     file.emplace(mapPath);
     const Map& map = file->Contents();
     // As many threads as the machine has, up to 8, for a big map: as the module always did.
-    ExtractPaths places(*file,
-                        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+    ExtractPaths places(*file, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
     OutputFolder folder(folderBytes);
     ExtractRequest request;
     request.Tags = SelectTags(map, filter);

@@ -18,7 +18,8 @@ ReadError::ReadError(const std::string& message, std::string path, std::int64_t 
 TagNumberError::TagNumberError(std::size_t number, std::size_t count, std::string path)
     : Error((path.empty() ? std::string() : path + ": ") + "no tag " + std::to_string(number) +
                 ": the table holds " + std::to_string(count) + (count == 1 ? " tag" : " tags"),
-            std::move(path), std::nullopt),
+            // A copy: the message above reads `path`, and arguments are made in no set order.
+            path, std::nullopt),
       number_(number),
       count_(count) {}
 

@@ -7,34 +7,44 @@
 #include <string>
 #include <vector>
 
+#include "quorvel/export.hpp"
 #include "quorvel/map/map.hpp"
 
 namespace Quorvel {
 
 // Which tags to take: all of the given criteria hold. An empty filter takes every tag.
-//   Classes     any one of these class codes, compared whole ("sky " is not "sky": see
-//               PaddedClassCode)
+//   Classes     any one of these class codes, written as a person writes them: a code of
+//               fewer than four characters is padded with spaces as the file pads codes, so
+//               "sky" takes the class "sky "
 //   NameGlob    a shell wildcard matched against the whole name (see GlobMatches); an
 //               absent name is matched as ""
 //   Identifier  the tag's identifier
-struct TagFilter {
+// A filter is plain data; one that is not changed may be shared between threads.
+struct QUORVEL_API TagFilter {
   std::vector<std::string> Classes;
   std::optional<std::string> NameGlob;
   std::optional<std::int32_t> Identifier;
 
+  // Throws ArgumentError, naming the code, for a class code that is empty, longer than four
+  // characters or not well-formed UTF-8, and for a wildcard that is a mistake (ValidateGlob).
+  void Validate() const;
+
+  // Whether tag `tag` of `map` is taken. Throws TagNumberError past the table, then as
+  // Validate(). SelectTags() is the quicker way to go through a whole table.
   bool Matches(const Map& map, std::size_t tag) const;
 };
 
 // A class code as a person writes it, padded with spaces to four characters as the file pads
 // codes: "sky" is "sky ". A longer code is left as it is.
-std::string PaddedClassCode(std::string code);
+QUORVEL_API std::string PaddedClassCode(std::string code);
 
-// The numbers of the tags of `map` that `filter` takes, in table order.
-std::vector<std::size_t> SelectTags(const Map& map, const TagFilter& filter);
+// The numbers of the tags of `map` that `filter` takes, in table order. Throws as
+// TagFilter::Validate(), once, before any tag is looked at.
+QUORVEL_API std::vector<std::size_t> SelectTags(const Map& map, const TagFilter& filter);
 
 // A tag identifier as written on the command line: decimal (signed) or 0x hex, which may use
 // all 32 bits ("0xE1740000"). Empty when it is neither or does not fit in 32 bits.
-std::optional<std::int32_t> ParseIdentifier(const std::string& text);
+QUORVEL_API std::optional<std::int32_t> ParseIdentifier(const std::string& text);
 
 }  // namespace Quorvel
 
