@@ -10,6 +10,10 @@
 /// then passes it on to its users), which switches to `dllexport` inside the library and
 /// `dllimport` outside it.
 
+/// \namespace Quorvel
+/// \brief Everything the library declares: the map's records, its tags' data, layout, checks
+/// and extraction (see quorvel/quorvel.hpp).
+
 #if defined(_WIN32) || defined(__CYGWIN__)
 #if defined(QUORVEL_SHARED)
 #if defined(QUORVEL_BUILDING_LIBRARY)
