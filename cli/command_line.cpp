@@ -255,15 +255,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     }
   }
   options.OutputFormat = FormatNamed(format);
-  for (const std::vector<std::string>* names :
-       {&options.Checks.Selected, &options.Checks.Ignored}) {
-    for (const std::string& name : *names) {
-      const std::vector<const char*>& known = CheckNames();
-      if (std::find(known.begin(), known.end(), name) != known.end()) continue;
-      std::string list;
-      for (const char* check : known) list += std::string(list.empty() ? "" : ", ") + check;
-      return UsageError("unknown check '" + name + "'; the checks are " + list);
-    }
+  // A misspelt check name is a usage error, in the library's words, before any map is read.
+  try {
+    ValidateCheckOptions(options.Checks);
+  } catch (const ArgumentError& e) {
+    return UsageError(e.what());
   }
   options.Filter.Classes = classes;
   // An empty pattern is a pattern too: it matches the tags without a name.

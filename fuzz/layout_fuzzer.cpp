@@ -16,9 +16,10 @@
 #include "cli/render/report_page.hpp"
 #include "fuzz/fuzz_checks.hpp"
 #include "quorvel/check/map_check.hpp"
+#include "quorvel/check/map_inspection.hpp"
+#include "quorvel/data/map_file.hpp"
 #include "quorvel/error.hpp"
 #include "quorvel/extract/extract_paths.hpp"
-#include "quorvel/io/memory_stream.hpp"
 
 namespace {
 
@@ -48,24 +49,23 @@ void CheckReportData(const std::string& page) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Quorvel::MemoryStream stream(std::vector<std::uint8_t>(data, data + size), "fuzz.map");
   try {
-    Quorvel::MapLayout layout = Quorvel::ReadLayout(stream, "fuzz.map");
-    Quorvel::LayoutAnalysis analysis = Quorvel::Analyse(layout);
-    for (const Quorvel::Finding& finding : Quorvel::CheckMap(layout, analysis)) {
+    Quorvel::MapFile file = Quorvel::MapFile::FromBytes(data, size, "fuzz.map");
+    for (const Quorvel::Finding& finding : Quorvel::CheckMap(file, {{}, {}, 0}).Findings) {
       if (!Quorvel::fuzz::IsWellFormedUtf8(finding.Message))
         Quorvel::fuzz::Fail("a message is not UTF-8");
     }
+    Quorvel::MapInspection inspection = Quorvel::InspectMap(file);
+    const Quorvel::MapLayout& layout = inspection.Layout;
     Discard discard;
     Quorvel::cli::Output out(discard);
-    Quorvel::cli::WriteLayoutSvg(out, layout, analysis);
+    Quorvel::cli::WriteLayoutSvg(out, layout, inspection.Analysis);
     out.Flush();
     Quorvel::ExtractPaths paths(layout.Contents.Objects);
     Kept page;
     {
       Quorvel::cli::Output pageOut(page);
-      Quorvel::cli::WriteReportPage(pageOut, layout, analysis,
-                                    Quorvel::CheckMap(layout, analysis, {{}, {}, 100}),
+      Quorvel::cli::WriteReportPage(pageOut, layout, inspection.Analysis, inspection.Report,
                                     [&]() -> const Quorvel::ExtractPaths& { return paths; });
       pageOut.Flush();
     }

@@ -2,6 +2,7 @@
 #define QUORVEL_QUORVEL_HPP_
 
 #include "quorvel/check/map_check.hpp"
+#include "quorvel/check/map_inspection.hpp"
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/data/tag_data.hpp"
 #include "quorvel/error.hpp"

@@ -8,9 +8,8 @@
 #include "cli/map_runner.hpp"
 #include "cli/render/layout_writers.hpp"
 #include "quorvel/check/map_check.hpp"
+#include "quorvel/data/map_file.hpp"
 #include "quorvel/error.hpp"
-#include "quorvel/layout/layout_analysis.hpp"
-#include "quorvel/layout/map_layout.hpp"
 
 namespace Quorvel {
 namespace cli {
@@ -20,39 +19,37 @@ int CheckMaps(const Options& options) {
   MapTotals totals;
   std::atomic<bool> failed{false};
   MapReader read = [&](const std::string& path) -> MapWriter {
-    std::shared_ptr<MapLayout> layout;
+    std::shared_ptr<CheckReport> report;
     std::string error;
     std::optional<std::int64_t> offset;
     try {
-      layout = std::make_shared<MapLayout>(ReadLayout(path));
+      report = std::make_shared<CheckReport>(CheckMap(MapFile(path), options.Checks));
     } catch (const Error& e) {
       // An unreadable map is a finding too, so that a run over many maps accounts for each.
       error = e.what();
       offset = e.Offset();
     }
-    return [&, path, layout, error, offset](Output& out) -> std::string {
+    return [&, path, report, error, offset](Output& out) -> std::string {
       ++totals.Maps;
-      if (!layout) {
+      if (!report) {
         ++totals.WithErrors;
         ++totals.Unreadable;
         failed = true;
         WriteUnreadableFinding(out, json, path, offset, error);
         return error;
       }
-      LayoutAnalysis analysis = Analyse(*layout, kNoTagOverlaps);
-      // The analysis holds every tag's region too: one copy is enough.
-      std::vector<Region>().swap(layout->Tags);
-      CheckReport report = CheckMap(*layout, analysis, options.Checks);
-      if (report.Errors > 0) {
+      if (report->Errors > 0) {
         ++totals.WithErrors;
-      } else if (report.Warnings > 0) {
+      } else if (report->Warnings > 0) {
         ++totals.WithWarningsOnly;
       }
-      if (options.Strict ? report.Errors + report.Warnings > 0 : report.Errors > 0) failed = true;
-      if (options.Quiet && !json && report.Findings.empty()) return {};
-      for (const Finding& finding : report.Findings) WriteFinding(out, json, path, finding);
-      WriteFindingCounts(out, json, path, static_cast<std::int64_t>(report.Errors),
-                         static_cast<std::int64_t>(report.Warnings));
+      if (options.Strict ? report->Errors + report->Warnings > 0 : report->Errors > 0) {
+        failed = true;
+      }
+      if (options.Quiet && !json && report->Findings.empty()) return {};
+      for (const Finding& finding : report->Findings) WriteFinding(out, json, path, finding);
+      WriteFindingCounts(out, json, path, static_cast<std::int64_t>(report->Errors),
+                         static_cast<std::int64_t>(report->Warnings));
       return {};
     };
   };

@@ -9,11 +9,10 @@
 #include "cli/render/report_page.hpp"
 #include "cli/replaced_file.hpp"
 #include "cli/report.hpp"
-#include "quorvel/check/map_check.hpp"
+#include "quorvel/check/map_inspection.hpp"
+#include "quorvel/data/map_file.hpp"
 #include "quorvel/error.hpp"
 #include "quorvel/extract/extract_paths.hpp"
-#include "quorvel/layout/layout_analysis.hpp"
-#include "quorvel/layout/map_layout.hpp"
 
 namespace Quorvel {
 namespace cli {
@@ -21,9 +20,9 @@ namespace cli {
 namespace {
 
 struct Held {
-  MapLayout Layout;
-  LayoutAnalysis Analysis;
-  CheckReport Report;
+  explicit Held(const std::string& path) : File(path) {}
+  MapFile File;
+  std::optional<MapInspection> Inspection;  // refers to File's table
   std::optional<ExtractPaths> Paths;
 };
 // Reachable, so that leak checkers see it as kept, not lost.
@@ -36,22 +35,23 @@ int WriteReport(const Options& options) {
   try {
     // What the page is made of is kept to the end of the process: freeing a million tags'
     // strings one by one took a sixth of the time, and the system takes the memory back at once.
-    gHeld = new Held{ReadLayout(path), {}, {}, {}};
+    gHeld = new Held(path);
     Held& held = *gHeld;
-    MapLayout& layout = held.Layout;
     // The extraction paths take the longest to make: on a thread of their own, while the rest
     // is checked and the first of the page written.
-    std::future<ExtractPaths> making = std::async(
-        std::launch::async, [&objects = layout.Contents.Objects] { return ExtractPaths(objects); });
+    std::future<ExtractPaths> making =
+        std::async(std::launch::async,
+                   [&objects = held.File.Contents().Objects] { return ExtractPaths(objects); });
     std::optional<ExtractPaths>& paths = held.Paths;
     auto extractPaths = [&]() -> const ExtractPaths& {
       if (!paths) paths.emplace(making.get());
       return *paths;
     };
-    // One analysis serves both: the checker takes the structure's overlaps from it and sweeps
-    // the tags' pairs itself; the page lists the first pairs.
-    LayoutAnalysis& analysis = held.Analysis = Analyse(layout);
-    CheckReport& report = held.Report = CheckMap(layout, analysis, options.Checks);
+    const MapInspection& inspection =
+        held.Inspection.emplace(InspectMap(held.File, options.Checks));
+    const MapLayout& layout = inspection.Layout;
+    const LayoutAnalysis& analysis = inspection.Analysis;
+    const CheckReport& report = inspection.Report;
     std::optional<ReplacedFile> file;
     if (options.OutputFile != "-") file.emplace(options.OutputFile, path);
     {

@@ -149,7 +149,7 @@ class Picture {
       : out_(out),
         layout_(layout),
         analysis_(analysis),
-        oneByOne_(layout.Tags.size() <= kTagsDrawnOneByOne),
+        oneByOne_(analysis.Regions.size() - layout.Structure.size() <= kTagsDrawnOneByOne),
         scale_(Bounds(), layout.FileLength, Lowest(), Highest(), oneByOne_ ? kTagMinWidth : 0) {}
 
   void Draw() {
@@ -212,7 +212,9 @@ class Picture {
     };
     for (const Region& region : layout_.Structure) add(region);
     if (oneByOne_) {
-      for (const Region& tag : layout_.Tags) add(tag);
+      for (const Region& region : analysis_.Regions) {
+        if (region.Kind == RegionKind::Tag) add(region);
+      }
     }
     return bounds;
   }
@@ -356,7 +358,6 @@ class Picture {
   }
 
   void Tags() {
-    const std::vector<Region>& tags = layout_.Tags;
     if (oneByOne_) {
       // In offset order, neighbours in alternating shades with an edge between them.
       std::size_t k = 0;
@@ -387,7 +388,8 @@ class Picture {
       into[bin(start)] += 1;
       into[bin(std::max(start, end - 1)) + 1] -= 1;
     };
-    for (const Region& tag : tags) {
+    for (const Region& tag : analysis_.Regions) {
+      if (tag.Kind != RegionKind::Tag) continue;
       mark(count, tag.Start, tag.End());
       if (Outside(tag)) mark(outside, tag.Start, tag.End());
       bytes[bin(tag.Start)] += static_cast<double>(tag.Length);
@@ -424,7 +426,9 @@ class Picture {
     }
     // The largest tags by name: a tick and the tag's number above the band.
     std::vector<const Region*> largest;
-    for (const Region& tag : tags) largest.push_back(&tag);
+    for (const Region& tag : analysis_.Regions) {
+      if (tag.Kind == RegionKind::Tag) largest.push_back(&tag);
+    }
     std::size_t labelled = std::min(kLabelledTags, largest.size());
     std::partial_sort(largest.begin(), largest.begin() + static_cast<std::ptrdiff_t>(labelled),
                       largest.end(), [](const Region* a, const Region* b) {

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "quorvel/error.hpp"
 #include "quorvel/map/format.hpp"
 #include "quorvel/text/visible_text.hpp"
 
@@ -432,25 +433,34 @@ class Checker {
 
 }  // namespace
 
-const std::vector<const char*>& CheckNames() { return kCheckNames; }
+const std::vector<std::string_view>& CheckNames() {
+  // Views of the checker's own names: a finding's Check compares equal to them by value.
+  static const std::vector<std::string_view> names(kCheckNames.begin(), kCheckNames.end());
+  return names;
+}
+
+void ValidateCheckOptions(const CheckOptions& options) {
+  const std::vector<std::string_view>& known = CheckNames();
+  for (const std::vector<std::string>* names : {&options.Selected, &options.Ignored}) {
+    for (const std::string& name : *names) {
+      if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+      std::string list;
+      for (std::string_view check : known) (list += list.empty() ? "" : ", ") += check;
+      throw ArgumentError("unknown check '" + QuotedName(name) + "'; the checks are " + list);
+    }
+  }
+}
 
 CheckReport CheckMap(const MapLayout& layout, const LayoutAnalysis& analysis,
                      const CheckOptions& options) {
+  ValidateCheckOptions(options);
+  // The checker takes tag numbers from the analysis to index the layout's table.
+  if (analysis.LayoutIdentity != layout.Identity() || analysis.TagCount != layout.TagCount()) {
+    throw MismatchError(
+        layout.Contents.FilePath + ": the layout analysis handed in was made of another layout",
+        layout.Contents.FilePath);
+  }
   return Checker(layout, analysis, options).Run();
-}
-
-std::vector<Finding> CheckMap(const MapLayout& layout, const LayoutAnalysis& analysis) {
-  return CheckMap(layout, analysis, CheckOptions{}).Findings;
-}
-
-std::vector<Finding> CheckMap(const std::string& path) {
-  MapLayout layout = ReadLayout(path);
-  return CheckMap(layout, Analyse(layout, kNoTagOverlaps));
-}
-
-std::vector<Finding> CheckMap(Stream& stream, const std::string& path) {
-  MapLayout layout = ReadLayout(stream, path);
-  return CheckMap(layout, Analyse(layout, kNoTagOverlaps));
 }
 
 const char* SeverityName(Severity level) { return level == Severity::Error ? "error" : "warning"; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "quorvel/map/format.hpp"
+
 namespace Quorvel {
 
 namespace {
@@ -66,8 +68,19 @@ TagPairs ForEachTagPair(const std::vector<Region>& regions, std::size_t limit,
 
 LayoutAnalysis Analyse(const MapLayout& layout, std::size_t listedTagPairs) {
   LayoutAnalysis analysis;
-  analysis.Regions = layout.Structure;
-  analysis.Regions.insert(analysis.Regions.end(), layout.Tags.begin(), layout.Tags.end());
+  analysis.LayoutIdentity = layout.Identity();
+  analysis.TagCount = layout.TagCount();
+  const Map& map = layout.Contents;
+  std::size_t count = layout.TagCount();
+  analysis.Regions.reserve(layout.Structure.size() + count);
+  analysis.Regions.assign(layout.Structure.begin(), layout.Structure.end());
+  for (std::size_t i = 0; i < count; ++i) {
+    std::int32_t size = map.Objects.Size[i];
+    if (size <= 0) continue;
+    analysis.Regions.push_back({RegionKind::Tag, static_cast<std::uint32_t>(i),
+                                MapFormat::FileOffsetOf(map.Objects.Offset[i], map.SecondaryMagic),
+                                size});
+  }
   std::sort(analysis.Regions.begin(), analysis.Regions.end(), RegionOrder);
 
   std::int64_t covered = 0;

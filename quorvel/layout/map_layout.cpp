@@ -1,10 +1,15 @@
 #include "quorvel/layout/map_layout.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "quorvel/data/map_file.hpp"
 #include "quorvel/data/tag_data.hpp"
+#include "quorvel/error.hpp"
 #include "quorvel/io/internal/utf8.hpp"
 #include "quorvel/map/format.hpp"
 #include "quorvel/map/internal/wrapping.hpp"
@@ -100,6 +105,120 @@ const char* KindName(RegionKind kind) {
   return "tag";
 }
 
+namespace {
+
+std::atomic<std::uint64_t> gLastIdentity{0};
+
+bool IsAsciiText(const std::string& text) {
+  return internal::IsAscii(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+}  // namespace
+
+std::int64_t EntryOffsetTable::operator[](std::size_t number) const {
+  if (number >= count_) throw TagNumberError(number, count_, path_);
+  auto after = std::lower_bound(longer_.begin(), longer_.end(), number,
+                                [](const std::pair<std::size_t, std::int64_t>& entry,
+                                   std::size_t n) { return entry.first < n; });
+  std::int64_t shift = after == longer_.begin() ? 0 : std::prev(after)->second;
+  return first_ + MapFormat::kEntryBytes * static_cast<std::int64_t>(number) + shift;
+}
+
+std::int64_t EntryOffsetTable::End() const noexcept {
+  std::int64_t shift = longer_.empty() ? 0 : longer_.back().second;
+  return first_ + MapFormat::kEntryBytes * static_cast<std::int64_t>(count_) + shift;
+}
+
+MapLayout::MapLayout(const Map& map, std::shared_ptr<const Map> owned)
+    : Contents(map), owned_(std::move(owned)), identity_(++gLastIdentity) {}
+
+Region MapLayout::TagRegion(std::size_t number) const {
+  if (number >= TagCount()) throw TagNumberError(number, TagCount(), Contents.FilePath);
+  return {RegionKind::Tag, static_cast<std::uint32_t>(number),
+          MapFormat::FileOffsetOf(Contents.Objects.Offset[number], Contents.SecondaryMagic),
+          Contents.Objects.Size[number]};
+}
+
+// Works a layout out from a table already read and the stream it was read from.
+class LayoutReader {
+ public:
+  static MapLayout Read(const Map& map, std::shared_ptr<const Map> owned, Stream& stream,
+                        std::int64_t fileLength) {
+    MapLayout layout(map, std::move(owned));
+    layout.FileLength = fileLength;
+    std::size_t count = map.Objects.Name.size();
+    BinaryReader br(stream);
+
+    // Each entry 16 bytes after the one before, unless its class code is not ASCII: then its
+    // characters are decoded again, as the reader did, to find where it ended.
+    EntryOffsetTable& entries = layout.EntryOffsets;
+    entries.path_ = map.FilePath;
+    entries.first_ = map.Index.TagsOffset;
+    entries.count_ = count;
+    std::vector<std::int64_t> entryStarts(count);
+    std::int64_t at = map.Index.TagsOffset;
+    for (std::size_t i = 0; i < count; ++i) {
+      entryStarts[i] = at;
+      const std::string& code = map.Objects.Class[i];
+      if (code.size() == MapFormat::kClassChars && IsAsciiText(code)) {
+        at += MapFormat::kEntryBytes;
+        continue;
+      }
+      stream.SetPosition(at);
+      char32_t chars[MapFormat::kClassChars];
+      br.ReadChars(chars, MapFormat::kClassChars);
+      at = stream.Position() + MapFormat::kEntryBytes -
+           static_cast<std::int64_t>(MapFormat::kClassChars);
+      entries.longer_.emplace_back(
+          i, at - entries.first_ - MapFormat::kEntryBytes * static_cast<std::int64_t>(i + 1));
+    }
+    std::int64_t entriesEnd = at;
+
+    // Names back to back: an ASCII name is its bytes and a NUL; another is read again to
+    // its NUL.
+    std::vector<std::int64_t> nameStarts(count);
+    at = map.Header.FileTableOffset;
+    for (std::size_t i = 0; i < count; ++i) {
+      nameStarts[i] = at;
+      const std::string& name = map.Objects.Name[i];
+      if (IsAsciiText(name)) {
+        at += static_cast<std::int64_t>(name.size()) + 1;
+        continue;
+      }
+      stream.SetPosition(at);
+      br.ReadNulTerminatedString();
+      at = stream.Position();
+    }
+    std::int64_t namesEnd = at;
+
+    // With no entries, the reader takes only the word at TagsOffset + 8.
+    std::int64_t tableStart =
+        count == 0 ? std::int64_t{map.Index.TagsOffset} + 8 : map.Index.TagsOffset;
+    std::int64_t tableEnd = count == 0 ? std::int64_t{map.Index.TagsOffset} + 12 : entriesEnd;
+    // A class code's bytes end where the entry's three words begin; a name's at its NUL.
+    FindBadTexts(stream, map.Objects.Class, entryStarts, entriesEnd, 12, false, layout);
+    FindBadTexts(stream, map.Objects.Name, nameStarts, namesEnd, 1, true, layout);
+
+    // As every FileOffset, wrapped to 32 bits: the first tag, whose stored offset defines the
+    // secondary magic, then always starts where the meta region does.
+    std::int64_t metaStart = internal::WrappingAdd(map.Header.IndexOffset, map.Header.MetaStart);
+    layout.Structure = {
+        {RegionKind::Header, 0, 0, kHeaderBytes},
+        {RegionKind::IndexHeader, 0, map.Header.IndexOffset, kIndexHeaderBytes},
+        {RegionKind::TagTable, 0, tableStart, tableEnd - tableStart},
+        {RegionKind::Names, 0, map.Header.FileTableOffset, namesEnd - map.Header.FileTableOffset},
+        {RegionKind::Meta, 0, metaStart, std::max<std::int64_t>(map.Header.MetaSize, 0)},
+    };
+    return layout;
+  }
+};
+
+MapLayout ReadLayout(const MapFile& file) {
+  file.CheckUnchanged();
+  std::unique_ptr<Stream> stream = file.OpenStream();
+  return LayoutReader::Read(file.Contents(), nullptr, *stream, file.Length());
+}
+
 MapLayout ReadLayout(const std::string& path) {
   FileStream stream(path, FileMode::Open, FileAccess::Read);
   return ReadLayout(stream, path);
@@ -107,39 +226,9 @@ MapLayout ReadLayout(const std::string& path) {
 
 MapLayout ReadLayout(Stream& stream, const std::string& path) {
   BinaryReader br(stream);
-  TableTrace trace;
-  MapLayout layout{Map(path, br, trace), 0, {}, {}, {}, {}, {}, {}};
-  layout.FileLength = stream.Length();
-  const Map& map = layout.Contents;
-  std::size_t count = map.Objects.Name.size();
-  std::int64_t namesEnd = trace.NamesEnd;
-
-  // With no entries, the reader takes only the word at TagsOffset + 8.
-  std::int64_t tableStart =
-      count == 0 ? std::int64_t{map.Index.TagsOffset} + 8 : map.Index.TagsOffset;
-  std::int64_t tableEnd = count == 0 ? std::int64_t{map.Index.TagsOffset} + 12 : trace.EntriesEnd;
-  // A class code's bytes end where the entry's three words begin; a name's at its NUL.
-  FindBadTexts(stream, map.Objects.Class, trace.EntryOffsets, trace.EntriesEnd, 12, false, layout);
-  FindBadTexts(stream, map.Objects.Name, trace.NameOffsets, trace.NamesEnd, 1, true, layout);
-  layout.EntryOffsets = std::move(trace.EntryOffsets);
-
-  // As every FileOffset, wrapped to 32 bits: the first tag, whose stored offset defines the
-  // secondary magic, then always starts where the meta region does.
-  std::int64_t metaStart = internal::WrappingAdd(map.Header.IndexOffset, map.Header.MetaStart);
-  layout.Structure = {
-      {RegionKind::Header, 0, 0, kHeaderBytes},
-      {RegionKind::IndexHeader, 0, map.Header.IndexOffset, kIndexHeaderBytes},
-      {RegionKind::TagTable, 0, tableStart, tableEnd - tableStart},
-      {RegionKind::Names, 0, map.Header.FileTableOffset, namesEnd - map.Header.FileTableOffset},
-      {RegionKind::Meta, 0, metaStart, std::max<std::int64_t>(map.Header.MetaSize, 0)},
-  };
-  for (std::size_t i = 0; i < count; ++i) {
-    std::int32_t size = map.Objects.Size[i];
-    if (size <= 0) continue;
-    layout.Tags.push_back(
-        {RegionKind::Tag, static_cast<std::uint32_t>(i), FileOffsetOf(map, i), size});
-  }
-  return layout;
+  auto map = std::make_shared<const Map>(path, br);
+  const Map& contents = *map;
+  return LayoutReader::Read(contents, std::move(map), stream, stream.Length());
 }
 
 }  // namespace Quorvel

@@ -32,7 +32,7 @@ std::int64_t FileOffset(const BuiltMap& map, std::size_t tag) {
 std::vector<Finding> Findings(BuiltMap map, std::int64_t lengthChange) {
   map.FileBytes.resize(static_cast<std::size_t>(map.FileSize + lengthChange));
   MemoryStream stream(map.FileBytes, "built.map");
-  return CheckMap(stream, "built.map");
+  return CheckMap(stream, "built.map").Findings;
 }
 
 TEST(MapCheckTest, EachDamageGivesItsFindingAlone) {
@@ -185,7 +185,7 @@ TEST(MapCheckTest, EachDamageGivesItsFindingAlone) {
     std::int64_t offset = c.Damage(map, change);
     std::vector<Finding> findings = Findings(map, change);
     ASSERT_EQ(findings.size(), 1u) << findings[0].Check << ": " << findings[0].Message;
-    EXPECT_STREQ(findings[0].Check, c.Check) << findings[0].Message;
+    EXPECT_EQ(findings[0].Check, c.Check) << findings[0].Message;
     EXPECT_EQ(findings[0].Level, c.Level);
     EXPECT_EQ(findings[0].Offset, offset);
     EXPECT_EQ(findings[0].Tags, c.Tags);
@@ -210,7 +210,7 @@ TEST(MapCheckTest, EveryOverlappingPairIsFound) {
   BuiltMap map = Overlapping({0, 10, 20});
   std::vector<std::string> pairs;
   for (const Finding& f : Findings(map, 0)) {
-    if (std::string(f.Check) != "data-overlap") continue;
+    if (f.Check != "data-overlap") continue;
     pairs.push_back(std::to_string(f.Offset - FileOffset(map, 0)) + " " +
                     ::testing::PrintToString(f.Tags));
   }
@@ -227,7 +227,7 @@ TEST(MapCheckTest, TheCapListsSomeAndCountsEveryOne) {
   CheckReport report = CheckMap(layout, Analyse(layout), options);
   std::vector<const Finding*> overlaps;
   for (const Finding& f : report.Findings) {
-    if (std::string(f.Check) == "data-overlap") overlaps.push_back(&f);
+    if (f.Check == "data-overlap") overlaps.push_back(&f);
   }
   ASSERT_EQ(overlaps.size(), 5u);
   EXPECT_EQ(overlaps[4]->Omitted, 11u);
@@ -253,7 +253,7 @@ TEST(MapCheckTest, NamesAreDuplicatesByTheirBytes) {
   PutBytes(map.FileBytes, names + 7, "\xff");
   std::vector<std::vector<std::size_t>> duplicates;
   for (const Finding& f : Findings(map, 0)) {
-    if (std::string(f.Check) == "duplicate-name") duplicates.push_back(f.Tags);
+    if (f.Check == "duplicate-name") duplicates.push_back(f.Tags);
   }
   EXPECT_THAT(duplicates, ::testing::ElementsAre(std::vector<std::size_t>{0, 2}));
 }
@@ -273,11 +273,12 @@ TEST(MapCheckTest, MessagesNameBothTagsAndEscapeControlCharacters) {
   for (const Finding& finding : Findings(map, 0)) {
     messages.push_back(std::string(finding.Check) + ": " + finding.Message);
   }
-  EXPECT_THAT(messages, ::testing::UnorderedElementsAre(
-                            "bad-text: tag 0 (first\\u{1b}[2J): its name holds a control character",
-                            "data-overlap: tag 0 (first\\u{1b}[2J)'s data and tag 1 (second)'s data "
-                            "share 100 bytes from " +
-                                HexText(FileOffset(map, 0))));
+  EXPECT_THAT(messages,
+              ::testing::UnorderedElementsAre(
+                  "bad-text: tag 0 (first\\u{1b}[2J): its name holds a control character",
+                  "data-overlap: tag 0 (first\\u{1b}[2J)'s data and tag 1 (second)'s data "
+                  "share 100 bytes from " +
+                      HexText(FileOffset(map, 0))));
 }
 
 }  // namespace

@@ -20,6 +20,14 @@ MapLayout LayoutOf(const BuiltMap& map) {
   return ReadLayout(stream, "built.map");
 }
 
+std::vector<std::int64_t> EntryStarts(const MapLayout& layout) {
+  std::vector<std::int64_t> starts;
+  for (std::size_t i = 0; i < layout.EntryOffsets.Count(); ++i) {
+    starts.push_back(layout.EntryOffsets[i]);
+  }
+  return starts;
+}
+
 std::string Shown(const Region& r) {
   return RegionName(r) + " " + std::to_string(r.Start) + " " + std::to_string(r.Length);
 }
@@ -41,14 +49,19 @@ TEST(MapLayoutTest, RegionsLieWhereTheReaderConsumedThem) {
   // "levels\a", "", "ui\b", each with its NUL.
   EXPECT_EQ(Shown(layout.NamesRegion()), "names " + std::to_string(map.FileTableOffset) + " 15");
   EXPECT_EQ(Shown(layout.MetaRegion()), "meta " + std::to_string(meta) + " 4608");
-  // Tags without data have no region.
-  ASSERT_EQ(layout.Tags.size(), 2u);
-  EXPECT_EQ(Shown(layout.Tags[0]), "tag 0 " + std::to_string(meta) + " 4096");
-  EXPECT_EQ(Shown(layout.Tags[1]), "tag 2 " + std::to_string(meta + 4096) + " 512");
-  EXPECT_EQ(layout.EntryOffsets,
+  EXPECT_EQ(EntryStarts(layout),
             (std::vector<std::int64_t>{map.TagsOffset, map.TagsOffset + 16, map.TagsOffset + 32}));
+  EXPECT_EQ(layout.EntryOffsets.End(), map.TagsOffset + 48);
 
   LayoutAnalysis analysis = Analyse(layout);
+  // Tags without data have no region.
+  std::vector<std::string> tags;
+  for (const Region& region : analysis.Regions) {
+    if (region.Kind == RegionKind::Tag) tags.push_back(Shown(region));
+  }
+  EXPECT_THAT(tags, ::testing::ElementsAre("tag 0 " + std::to_string(meta) + " 4096",
+                                           "tag 2 " + std::to_string(meta + 4096) + " 512"));
+  EXPECT_EQ(Shown(layout.TagRegion(1)), "tag 1 " + std::to_string(meta + 4096) + " 0");
   EXPECT_THAT(analysis.Overlaps, ::testing::IsEmpty());
   ASSERT_FALSE(analysis.Gaps.empty());
   // After the header up to the index header, then the word of the index header not read.
@@ -96,9 +109,10 @@ TEST(MapLayoutTest, TextsThatAreNotAsciiAreCheckedAtTheirOwnBytes) {
   map.FileBytes[name2 + 1] = 0xff;
 
   MapLayout layout = LayoutOf(map);
-  EXPECT_EQ(layout.EntryOffsets,
+  EXPECT_EQ(EntryStarts(layout),
             (std::vector<std::int64_t>{map.TagsOffset, map.TagsOffset + 16, map.TagsOffset + 33,
                                        map.TagsOffset + 49}));
+  EXPECT_EQ(layout.EntryOffsets.End(), map.TagsOffset + 65);
   EXPECT_EQ(layout.TagTableRegion().Length, 65);
   ASSERT_EQ(layout.BadTexts.size(), 1u);
   EXPECT_EQ(layout.BadTexts[0].Number, 2u);

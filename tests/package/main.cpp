@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     Quorvel::MapLayout layout = Quorvel::ReadLayout(argv[1]);
     Quorvel::LayoutAnalysis analysis = Quorvel::Analyse(layout);
     std::cout << analysis.Regions.size() << " regions, names at " << layout.NamesRegion().Start
-              << ", " << Quorvel::CheckMap(layout, analysis).size() << " findings\n";
+              << ", " << Quorvel::CheckMap(layout, analysis).Findings.size() << " findings\n";
 
     Quorvel::TagFilter filter;
     filter.Classes = {Quorvel::PaddedClassCode("bitm")};
