@@ -1,0 +1,252 @@
+// The tool against what it is handed: option values out of range, endless lists, memory
+// running out, a reader slower than the tool, names holding controls.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include "cli/path_list.hpp"
+#include "tests/cli/process.hpp"
+#include "tests/support/map_builder.hpp"
+#include "tests/support/temp_files.hpp"
+
+namespace Quorvel {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::ProcessResult;
+using testing::RunQuorvel;
+
+class HostileInputTest : public ::testing::Test {
+ protected:
+  HostileInputTest() : map_(dir_.File("small.map")) {
+    testing::WriteMapFile(map_, testing::SyntheticMap(20, 0).Build());
+  }
+
+  // The names of the files in the test's folder.
+  std::vector<std::string> FilesLeft() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  testing::TempDir dir_;
+  std::string map_;
+};
+
+TEST_F(HostileInputTest, EveryNumericOptionTakesItsRangeAndSaysItOtherwise) {
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    std::string Says;  // on stderr; empty for a value taken
+  };
+  const std::string kChecks = "takes a whole number from 0 to 2147483647";
+  const std::string kJobs = "takes a whole number from 1 to 65536";
+  const Case cases[] = {
+      {{"check", "--max-per-check", "0"}, 0, ""},
+      {{"check", "--max-per-check", "2147483647"}, 0, ""},
+      {{"check", "--max-per-check=7"}, 0, ""},
+      {{"check", "--max-per-check", "-1"}, 2, kChecks + ", not '-1'"},
+      {{"check", "--max-per-check", "18446744073709551616"}, 2, kChecks},
+      {{"check", "--max-per-check", "2147483648"}, 2, kChecks},
+      {{"check", "--max-per-check", ""}, 2, kChecks + ", not ''"},
+      {{"check", "--max-per-check", "+5"}, 2, kChecks},
+      {{"check", "--max-per-check", "5x"}, 2, kChecks},
+      {{"check", "--max-per-check", "0x10"}, 2, kChecks},
+      {{"check", "--max-per-check", " 5"}, 2, kChecks},
+      {{"info", "--jobs", "1"}, 0, ""},
+      {{"info", "-j", "65536"}, 0, ""},
+      {{"info", "--jobs", "0"}, 2, kJobs + ", not '0'"},
+      {{"layout", "-j", "65537"}, 2, kJobs},
+      {{"check", "--jobs", "-3"}, 2, kJobs},
+      {{"tags", "--jobs", ""}, 2, kJobs},
+      {{"dump", "--jobs", "99999999999999999999"}, 2, kJobs},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.Args) shown += "'" + arg + "' ";
+    SCOPED_TRACE(shown);
+    std::vector<std::string> args = c.Args;
+    args.push_back(map_);
+    ProcessResult result = RunQuorvel(args);
+    EXPECT_EQ(result.ExitStatus, c.Status) << result.Err;
+    if (c.Says.empty()) {
+      EXPECT_THAT(result.Err, Not(HasSubstr("whole number")));
+    } else {
+      EXPECT_THAT(result.Err, HasSubstr(c.Says));
+      EXPECT_THAT(result.Err, HasSubstr("Try 'quorvel --help'"));
+      EXPECT_EQ(result.Out, "");
+    }
+  }
+}
+
+TEST(PathListTest, AnEntryLongerThanAnyPathOrOneTooManyEndsTheList) {
+  // The system's longest path is found from the error: one byte more than it is refused.
+  std::size_t limit = 1;
+  try {
+    cli::SplitPathList(std::string(1 << 20, 'a'), '\n');
+    FAIL() << "a megabyte line was taken";
+  } catch (const cli::PathListError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("line 1 is longer than the longest path"));
+    std::string what = e.what();
+    limit = std::stoul(what.substr(what.find('(') + 1));
+  }
+  EXPECT_GE(limit, 256u);
+  EXPECT_EQ(cli::SplitPathList(std::string(limit, 'a') + "\nb", '\n').size(), 2u);
+  try {
+    cli::SplitPathList("a\n" + std::string(limit + 1, 'a'), '\n');
+    FAIL() << "a line past the limit was taken";
+  } catch (const cli::PathListError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("line 2 is longer"));
+  }
+  try {
+    cli::SplitPathList(std::string(cli::kMostListedPaths + 1, '\0'), '\0');
+    FAIL() << "more paths than a list may hold were taken";
+  } catch (const cli::PathListError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("entry " + std::to_string(cli::kMostListedPaths + 1)));
+  }
+}
+
+#ifndef _WIN32
+TEST_F(HostileInputTest, EndlessListsEndInAUsageError) {
+  struct Case {
+    std::string Args;
+    std::string Says;
+  };
+  const Case cases[] = {
+      {"--files-from /dev/zero", "/dev/zero: line 1 is longer than the longest path"},
+      {"--files-from - < /dev/zero", "-: line 1 is longer than the longest path"},
+      {"--files-from /dev/zero -0", "paths a list may hold"},
+      {"--files-from - < <(yes x)", "paths a list may hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args);
+    ProcessResult result = testing::RunShell("\"$QUORVEL\" info " + c.Args);
+    EXPECT_EQ(result.ExitStatus, 2) << result.Err;
+    EXPECT_THAT(result.Err, HasSubstr(c.Says));
+    EXPECT_EQ(result.Out, "");
+  }
+}
+
+// Memory running out, under `ulimit -v` at a few heights: every command either does its work
+// or says "MAP: out of memory" and exits 1; never a signal, never a temporary left.
+TEST_F(HostileInputTest, MemoryRunningOutIsAnErrorNamingTheMap) {
+  std::string big = dir_.File("big.map");
+  testing::WriteMapFile(big, testing::SyntheticMap(300000, 0).Build());
+  const std::vector<std::string> commands = {
+      "report " + big + " -o " + dir_.File("page.html"),
+      "check " + big,
+      "layout " + big,
+      "tags " + big,
+      "extract " + big + " -o " + dir_.File("out"),
+  };
+  for (const std::string& command : commands) {
+    std::size_t outOfMemory = 0;
+    for (int megabytes : {40, 70, 100, 140, 200}) {
+      SCOPED_TRACE(command + " under " + std::to_string(megabytes) + " MB");
+      std::filesystem::remove_all(dir_.File("out"));
+      ProcessResult result = testing::RunShell("ulimit -v " + std::to_string(megabytes * 1024) +
+                                               " && exec \"$QUORVEL\" " + command + " > /dev/null");
+      if (result.ExitStatus == 1) {
+        EXPECT_EQ(result.Err, "quorvel: " + big + ": out of memory\n");
+        ++outOfMemory;
+      } else {
+        EXPECT_EQ(result.ExitStatus, 0) << result.Err;
+      }
+      for (const std::string& name : FilesLeft()) {
+        EXPECT_THAT(name, Not(HasSubstr(".quorvel-")));
+      }
+    }
+    EXPECT_GT(outOfMemory, 0u) << command << ": memory never ran out";
+  }
+}
+
+// A reader that waits: what the tool holds of the map being written stays bounded, far below
+// that map's output, whereas buffering it all would hold it whole.
+TEST_F(HostileInputTest, OutputForASlowReaderIsHeldBoundedNotWhole) {
+  std::vector<std::string> maps = {dir_.File("a.map"), dir_.File("b.map")};
+  for (const std::string& path : maps) {
+    testing::WriteMapFile(path, testing::SyntheticMap(300000, 0).Build());
+  }
+  std::string list = maps[0] + " " + maps[1];
+  // The peak of reading the maps with hardly any output: this process's first child, so
+  // RUSAGE_CHILDREN holds its peak alone.
+  ProcessResult plain = RunQuorvel({"info", "-j", "2", maps[0], maps[1]});
+  ASSERT_EQ(plain.ExitStatus, 0) << plain.Err;
+  struct rusage usage {};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  long readingKiB = usage.ru_maxrss;
+  ProcessResult fast = testing::RunShell("\"$QUORVEL\" tags " + maps[0] + " | wc -c");
+  long outputKiB = std::stol(fast.Out) / 1024;
+  ASSERT_GT(outputKiB, 8 * 1024) << "the map's output is too small to show anything";
+
+  // The reader opens the pipe and does not read for a while: the tool fills the pipe and
+  // waits, and its peak so far is read from /proc before the reader drains it.
+  ProcessResult slow = testing::RunShell(
+      "cd " + dir_.Path() + " && mkfifo pipe && { \"$QUORVEL\" tags -j 2 " + list +
+      " > pipe & pid=$!; exec 3< pipe; sleep 2; grep VmHWM /proc/$pid/status; "
+      "cat <&3 > /dev/null; wait $pid; }");
+  ASSERT_EQ(slow.ExitStatus, 0) << slow.Err;
+  long peakKiB = std::stol(slow.Out.substr(slow.Out.find(':') + 1));
+  EXPECT_LT(peakKiB - readingKiB, outputKiB / 2)
+      << "peak " << peakKiB << " KiB against " << readingKiB << " KiB for the reading alone";
+}
+#endif
+
+// Names holding controls: text output and messages show them as escapes, JSON keeps them as
+// data.
+TEST_F(HostileInputTest, ControlsInNamesAreShownAsEscapesInTextAndKeptInJson) {
+  struct Case {
+    std::string Name;
+    std::string Shown;
+  };
+  const Case cases[] = {
+      {"csi\xC2\x9B"
+       "2J",
+       "csi\\u{9b}2J"},
+      {"rtl\\\xE2\x80\xAEgnp.exe", "rtl\\\\u{202e}gnp.exe"},
+      {"isolate\xE2\x81\xA6x\xE2\x81\xA9", "isolate\\u{2066}x\\u{2069}"},
+      {"esc\x1B[31m", "esc\\u{1b}[31m"},
+      {"del\x7F", "del\\u{7f}"},
+  };
+  testing::MapBuilder builder;
+  for (const Case& c : cases) builder.AddTag({"bitm", 1, 16, c.Name});
+  std::string path = dir_.File("controls.map");
+  testing::WriteMapFile(path, builder.Build());
+
+  ProcessResult text = RunQuorvel({"tags", path});
+  ProcessResult layout = RunQuorvel({"layout", path});
+  ProcessResult json = RunQuorvel({"tags", path, "--format", "json"});
+  ASSERT_EQ(text.ExitStatus, 0) << text.Err;
+  ASSERT_EQ(json.ExitStatus, 0) << json.Err;
+  rapidjson::Document parsed;
+  parsed.Parse(json.Out.c_str());
+  ASSERT_FALSE(parsed.HasParseError());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Shown);
+    EXPECT_THAT(text.Out, HasSubstr(cases[i].Shown));
+    EXPECT_THAT(layout.Out, HasSubstr(cases[i].Shown));
+    EXPECT_THAT(text.Out, Not(HasSubstr(cases[i].Name)));
+    EXPECT_THAT(layout.Out, Not(HasSubstr(cases[i].Name)));
+    EXPECT_EQ(parsed["Objects"][static_cast<rapidjson::SizeType>(i)]["Name"].GetString(),
+              cases[i].Name);
+  }
+  // A message quoting a path with controls: the same escapes on stderr.
+  ProcessResult missing = RunQuorvel({"info", dir_.File("gone\xE2\x80\xAE\x1B.map")});
+  EXPECT_EQ(missing.ExitStatus, 1);
+  EXPECT_THAT(missing.Err, HasSubstr("gone\\u{202e}\\u{1b}.map"));
+}
+
+}  // namespace
+}  // namespace Quorvel
