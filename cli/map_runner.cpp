@@ -54,20 +54,21 @@ void ReadInTurn(const Job& job, OrderedOutput& ordered) {
   }
 }
 
-// Starts up to `count` workers; fewer when the system has no more threads to give, none only
-// when it has none at all (std::system_error then leaves).
+// Starts up to `count` workers; fewer when the system has no more threads to give, none when
+// it has none at all (the maps are then read on the calling thread).
 class Workers {
  public:
   Workers(std::size_t count, const Job& job, OrderedOutput& ordered) : ordered_(ordered) {
+    threads_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       try {
         threads_.emplace_back(ReadInTurn, std::cref(job), std::ref(ordered));
       } catch (const std::system_error&) {
-        if (threads_.empty()) throw;
         break;
       }
     }
   }
+  bool Started() const { return !threads_.empty(); }
   // Workers still busy when the writer stops early are told to stop.
   ~Workers() {
     ordered_.Stop();
@@ -80,6 +81,36 @@ class Workers {
   OrderedOutput& ordered_;
   std::vector<std::thread> threads_;
 };
+
+// With no worker to be had, the maps are read and written on this thread one after another,
+// straight to the output, with the bytes the workers would give. Sets `failed` as below.
+void ReadOneByOne(const std::vector<std::string>& paths, const MapReader& read, Framing framing,
+                  Output& out, bool& failed) {
+  out.Write(framing.Start);
+  bool anyShown = false;
+  for (const std::string& path : paths) {
+    try {
+      MapWriter write = read(path);
+      if (anyShown) out.Write(framing.BetweenMaps);
+      anyShown = true;
+      std::string message = write(out);
+      out.Flush();
+      if (!message.empty()) {
+        ReportError(message);
+        failed = true;
+      }
+    } catch (const Error& error) {
+      out.Flush();
+      ReportError(error.what());
+      failed = true;
+    } catch (const std::bad_alloc&) {
+      out.Flush();
+      ReportError(OutOfMemoryMessage(path));
+      failed = true;
+    }
+  }
+  out.Flush();
+}
 
 // Sets `failed` when a map could not be read.
 void WriteInOrder(std::size_t count, Framing framing, OrderedOutput& ordered, Output& out,
@@ -143,7 +174,11 @@ int RunMaps(const std::vector<std::string>& paths, int jobs, int descriptor, con
       }
     } else {
       Workers running(workers, job, ordered);
-      WriteInOrder(paths.size(), framing, ordered, out, failed);
+      if (running.Started()) {
+        WriteInOrder(paths.size(), framing, ordered, out, failed);
+      } else {
+        ReadOneByOne(paths, read, framing, out, failed);
+      }
     }
     if (end) {
       end(out);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <system_error>
 
 #include "cli/commands/commands.hpp"
 #include "cli/render/output.hpp"
@@ -39,9 +40,16 @@ int WriteReport(const Options& options) {
     Held& held = *gHeld;
     // The extraction paths take the longest to make: on a thread of their own, while the rest
     // is checked and the first of the page written.
-    std::future<ExtractPaths> making =
-        std::async(std::launch::async,
-                   [&objects = held.File.Contents().Objects] { return ExtractPaths(objects); });
+    // When the system has no thread to give, they are made on this one when first needed.
+    auto make = [&file = held.File, threads = static_cast<std::size_t>(options.Jobs)] {
+      return ExtractPaths(file, threads);
+    };
+    std::future<ExtractPaths> making;
+    try {
+      making = std::async(std::launch::async, make);
+    } catch (const std::system_error&) {
+      making = std::async(std::launch::deferred, make);
+    }
     std::optional<ExtractPaths>& paths = held.Paths;
     auto extractPaths = [&]() -> const ExtractPaths& {
       if (!paths) paths.emplace(making.get());
