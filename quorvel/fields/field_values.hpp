@@ -7,25 +7,33 @@
 #include <string_view>
 
 #include "quorvel/data/tags.hpp"
+#include "quorvel/export.hpp"
 #include "quorvel/map/map.hpp"
+
+/// \file
+/// \brief Every record's fields by name, and a tag's fields as a row.
 
 namespace Quorvel {
 
-// Every record's fields by name, in the order the records declare them: the one vocabulary
-// from which the tool's text, JSON and CSV, the Python module and the tests write.
+/// A record's field by name, in the order the records declare them: the one vocabulary from
+/// which the tool's text, JSON and CSV, the Python module and the tests write.
 struct NamedValue {
+  /// The field's name, as the record declares it ("FileSize").
   const char* Name;
+  /// The field's value.
   std::int32_t Value;
 };
 
-std::array<NamedValue, 17> HeaderValues(const MapHeaderInfo& header);
-std::array<NamedValue, 6> IndexValues(const MapIndexHeaderInfo& index);
+/// The header's fields by name, in declaration order. Throws nothing.
+QUORVEL_API std::array<NamedValue, 17> HeaderValues(const MapHeaderInfo& header);
+/// The index header's fields by name, in declaration order. Throws nothing.
+QUORVEL_API std::array<NamedValue, 6> IndexValues(const MapIndexHeaderInfo& index);
 
-// A tag's fields for the writers: the one shape of a tag, Tag.
+/// A tag's fields for the writers: the one shape of a tag, Tag.
 using TagRow = Tag;
 
-// Tag `number` of `map`. Throws TagNumberError past the table.
-TagRow RowOf(const Map& map, std::size_t number);
+/// Tag `number` of `map`, as TagsOf(map)[number]. Throws TagNumberError past the table.
+QUORVEL_API TagRow RowOf(const Map& map, std::size_t number);
 
 }  // namespace Quorvel
 

@@ -21,13 +21,17 @@ enum class FileAccess {
   ReadWrite,
 };
 
-// What tells one file from another, and one version of a file from the next: on POSIX the
-// device and inode, the size and the modification time in nanoseconds; on Windows the volume
-// serial number and file index, the size and the last-write time in 100-nanosecond units.
+/// What tells one file from another, and one version of a file from the next, as the system
+/// keeps them.
 struct FileState {
+  /// The device (POSIX) or the volume's serial number (Windows).
   std::uint64_t Volume = 0;
+  /// The inode (POSIX) or the file index (Windows).
   std::uint64_t FileId = 0;
+  /// The size in bytes.
   std::int64_t Size = 0;
+  /// The modification time: nanoseconds since 1970 (POSIX), 100-nanosecond units since 1601
+  /// (Windows).
   std::int64_t Modified = 0;
 };
 
@@ -52,15 +56,16 @@ class FileStream final : public Stream {
 
   std::int64_t Length() override;
 
-  // The open file's state now. Throws ReadError if the system cannot tell.
+  /// The open file's state now. Throws ReadError if the system cannot tell.
   FileState State() const;
-  // The state of the file that `path` names now; empty, with `reason` set, when it names none.
+  /// The state of the file that `path` names now; empty, with `reason` set, when it names
+  /// none. Throws nothing but std::bad_alloc.
   static std::optional<FileState> StateAt(const std::string& path, std::error_code& reason);
 
-  // Copies up to `count` bytes from `offset` (>= 0) into `destination`, fewer only where the
-  // file ends; touches no window and no position, so any number of threads may call it at
-  // once. Throws NotSeekableError when the file is not a regular file, ReadError when the
-  // system fails the read.
+  /// Copies up to `count` bytes from `offset` (>= 0) into `destination`, fewer only where the
+  /// file ends; touches no window and no position, so any number of threads may call it at
+  /// once. Throws NotSeekableError when the file is not a regular file, ReadError when the
+  /// system fails the read.
   std::size_t ReadShared(std::int64_t offset, std::uint8_t* destination, std::size_t count) const;
 
  protected:
