@@ -17,17 +17,39 @@ std::size_t CharLength(std::string_view text, std::size_t at) {
   return length;
 }
 
+// Whether the pattern holds a ']' past an index, asked at each '[' the match meets: a set
+// closes at the first ']' after its first member. Found with memchr and remembered, so that
+// `*[[[[...` costs one look through the pattern a match, not one a '[' at each step (cubic).
+class Closings {
+ public:
+  explicit Closings(std::string_view pattern) : pattern_(pattern), none_(pattern.size()) {}
+
+  bool After(std::size_t i) {
+    if (known_ != std::string_view::npos && known_ > i) return true;
+    if (i + 1 >= none_) return false;
+    std::size_t at = pattern_.substr(0, none_).find(']', i + 1);
+    if (at == std::string_view::npos) {
+      none_ = i + 1;
+      return false;
+    }
+    if (known_ == std::string_view::npos || at > known_) known_ = at;
+    return true;
+  }
+
+ private:
+  std::string_view pattern_;
+  std::size_t known_ = std::string_view::npos;  // a ']' found
+  std::size_t none_;                            // no ']' from here on
+};
+
 // Matches the set that starts at pattern[p] == '[' against the character c; returns false
 // with `end` unset when the bracket is not closed (it is then an ordinary character).
-// `lastClose` is the pattern's last ']': a set closes at the first ']' after its first
-// member, so one with no ']' past that is told at once, without a scan to the pattern's end
-// for each '[' at each step (which made `*[[[[...` cubic).
-bool SetMatches(std::string_view pattern, std::size_t p, std::size_t lastClose, std::string_view c,
+bool SetMatches(std::string_view pattern, std::size_t p, Closings& closings, std::string_view c,
                 bool& matched, std::size_t& end) {
   std::size_t i = p + 1;
   bool negated = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
   if (negated) ++i;
-  if (lastClose == std::string_view::npos || lastClose <= i) return false;
+  if (!closings.After(i)) return false;
   bool found = false;
   bool first = true;
   while (i < pattern.size() && (pattern[i] != ']' || first)) {
@@ -58,7 +80,7 @@ bool GlobMatches(std::string_view pattern, std::string_view text) {
   // Where to resume after the last `*`: the pattern just past it, and the text it took up to.
   std::size_t starPattern = std::string_view::npos;
   std::size_t starText = 0;
-  std::size_t lastClose = pattern.rfind(']');
+  Closings closings(pattern);
   while (t < text.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
       starPattern = ++p;
@@ -73,7 +95,7 @@ bool GlobMatches(std::string_view pattern, std::string_view text) {
       if (pattern[p] == '?') {
         matched = true;
         next = p + 1;
-      } else if (pattern[p] == '[' && SetMatches(pattern, p, lastClose, c, matched, next)) {
+      } else if (pattern[p] == '[' && SetMatches(pattern, p, closings, c, matched, next)) {
       } else {
         std::size_t literalLength = CharLength(pattern, p);
         matched = pattern.substr(p, literalLength) == c;
