@@ -26,6 +26,13 @@ function humanBytes(value) {
   if (unit === 0) return value === 1 ? '1 byte' : value + ' bytes';
   return (amount >= 100 ? amount.toFixed(0) : amount.toFixed(1)) + ' ' + units[unit];
 }
+// A map's text as the page shows it: the controls the tool's text output escapes (C0, DEL, C1
+// and the bidirectional ones) as \u{..}, so that no name moves or reverses the text around it.
+// What is copied or matched stays the name itself.
+const HIDDEN_CONTROLS = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g;
+function visible(text) {
+  return text.replace(HIDDEN_CONTROLS, (c) => '\\u{' + c.codePointAt(0).toString(16) + '}');
+}
 function element(tag, className, text) {
   const node = document.createElement(tag);
   if (className) node.className = className;

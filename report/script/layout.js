@@ -112,8 +112,8 @@ const layout = (function () {
   }
   function tagDetails(tag) {
     const name = nameOf(tag);
-    return 'tag ' + tag + '  ' + classOf(tag) + '  ' + hex32(T.Identifier[tag]) + '\n' +
-        (name === '' ? '(no name)' : name) + '\n' + signedHex(fileOffsetOf(tag)) + ' to ' +
+    return 'tag ' + tag + '  ' + visible(classOf(tag)) + '  ' + hex32(T.Identifier[tag]) + '\n' +
+        (name === '' ? '(no name)' : visible(name)) + '\n' + signedHex(fileOffsetOf(tag)) + ' to ' +
         signedHex(fileOffsetOf(tag) + T.Size[tag]) + '  ' + humanBytes(T.Size[tag]) +
         (T.Size[tag] >= 1024 ? ' (' + grouped(T.Size[tag]) + ' bytes)' : '');
   }
@@ -276,7 +276,7 @@ const layout = (function () {
     const group = svgElement('g', {});
     group.appendChild(shape);
     const name = nameOf(tag);
-    const last = name.slice(Math.max(name.lastIndexOf('\\'), name.lastIndexOf('/')) + 1) || '(no name)';
+    const last = visible(name.slice(Math.max(name.lastIndexOf('\\'), name.lastIndexOf('/')) + 1)) || '(no name)';
     const label = svgElement('text', {class: 'tag-label', x: x + 3, y: rows.tags[0] + lane * laneHeight + 14});
     label.textContent = last.length > room ? last.slice(0, room - 1) + '…' : last;
     group.appendChild(label);

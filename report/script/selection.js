@@ -19,11 +19,11 @@ function describeSelected() {
     box.appendChild(span);
   };
   line('Tag', String(selected));
-  line('name', name === '' ? '(no name)' : name, true);
-  line('class', classOf(selected), true);
+  line('name', name === '' ? '(no name)' : visible(name), true);
+  line('class', visible(classOf(selected)), true);
   line('size', humanBytes(T.Size[selected]));
   line('at', signedHex(fileOffsetOf(selected)), true);
   box.appendChild(element('br'));
-  line('extracts to', extractPathOf(selected), true);
+  line('extracts to', visible(extractPathOf(selected)), true);
   if (indexInShown(selected) < 0) box.appendChild(element('em', 'muted', '(hidden by the filter)'));
 }

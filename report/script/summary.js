@@ -13,13 +13,13 @@ function numberAndHex(value) {
 }
 function fillSummary() {
   const fileName = data.FilePath.slice(Math.max(data.FilePath.lastIndexOf('/'), data.FilePath.lastIndexOf('\\')) + 1);
-  $('title').textContent = fileName || data.FilePath;
+  $('title').textContent = visible(fileName || data.FilePath);
   $('headline').textContent = humanBytes(data.FileLength) + ', ' + grouped(tagCount) +
       (tagCount === 1 ? ' tag, ' : ' tags, ') +
       data.Errors + (data.Errors === 1 ? ' error, ' : ' errors, ') + data.Warnings +
       (data.Warnings === 1 ? ' warning' : ' warnings');
   fillFields('summary-map', [
-    ['FilePath', data.FilePath],
+    ['FilePath', visible(data.FilePath)],
     ['FileLength', grouped(data.FileLength) + ' bytes (' + humanBytes(data.FileLength) + ')'],
     ['PrimaryMagic', numberAndHex(data.PrimaryMagic)],
     ['SecondaryMagic', numberAndHex(data.SecondaryMagic)],
@@ -52,7 +52,7 @@ function fillFindings() {
       layout.reveal();
     });
     item.appendChild(where);
-    item.appendChild(element('span', 'finding-message', finding.Message));
+    item.appendChild(element('span', 'finding-message', visible(finding.Message)));
     list.appendChild(item);
   }
 }

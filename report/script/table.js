@@ -202,14 +202,14 @@ const table = (function () {
       row.dataset.number = String(tag);
       row.setAttribute('aria-selected', tag === selected ? 'true' : 'false');
       cell(row, String(tag), 'num');
-      cell(row, classOf(tag), 'mono');
+      cell(row, visible(classOf(tag)), 'mono');
       cell(row, hex32(T.Identifier[tag]), 'hex');
       cell(row, hex32(T.Offset[tag]), 'hex');
       cell(row, String(T.Size[tag]), 'num');
       cell(row, signedHex(fileOffsetOf(tag)), 'hex');
       const name = nameOf(tag);
-      const nameCell = cell(row, name === '' ? '(no name)' : name, name === '' ? 'muted' : '');
-      nameCell.title = name;
+      const nameCell = cell(row, name === '' ? '(no name)' : visible(name), name === '' ? 'muted' : '');
+      nameCell.title = visible(name);
       const actions = cell(row, '', 'actions');
       actions.appendChild(copyButton('path', 'Copy where extract writes it',
           () => copy(extractPathOf(tag), 'the extraction path')));

@@ -107,11 +107,11 @@ const treemap = (function () {
       if (item.kind === 'tag') cell.dataset.number = String(item.tag);
       if (item.kind === 'folder') cell.dataset.folder = String(item.folder);
       if (item.kind === 'class') cell.dataset.class = item.name;
-      const detail = item.name + '  ' + humanBytes(item.bytes) +
+      const detail = visible(item.name) + '  ' + humanBytes(item.bytes) +
           (item.count ? ', ' + grouped(item.count) + ' tags' : '');
       cell.title = detail;
       if (item.w > 30 && item.h > 16) {
-        cell.appendChild(element('span', 'cell-name', item.name));
+        cell.appendChild(element('span', 'cell-name', visible(item.name)));
         if (item.h > 30) cell.appendChild(element('span', 'cell-size', humanBytes(item.bytes)));
       }
       fragment.appendChild(cell);
@@ -142,7 +142,7 @@ const treemap = (function () {
     step('(output folder)', 0);
     for (const f of chain) {
       path.appendChild(element('span', 'sep', '/'));
-      step(data.Folders[f - 1][1], f);
+      step(visible(data.Folders[f - 1][1]), f);
     }
   }
   box.addEventListener('click', (event) => {

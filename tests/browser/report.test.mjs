@@ -363,6 +363,36 @@ describe('untrusted names', () => {
     assert.equal(JSON.parse(run.stdout.toString()).Number, 0);
     await page.close();
   });
+
+  test('show their controls as escapes, and no name reorders the text around it', async () => {
+    const names = ['rtl\\\u202Egnp.exe', 'csi\u009B2J', 'iso\u2067late', '\u05E9\u05DC\u05D5\u05DD 12'];
+    const mapPath = buildMap('controls.map', names.map((name, i) => ['bitm', 0x100 + i, 16, name]));
+    const {page, problems} = await open(reportOf(mapPath));
+    assert.deepEqual(problems, []);
+    const cells = await page.$$eval('#tag-body tr', (rows) => rows.map((r) => r.cells[6].textContent));
+    assert.deepEqual(cells, ['rtl\\\\u{202e}gnp.exe', 'csi\\u{9b}2J', 'iso\\u{2067}late', names[3]]);
+    const rawControls = await page.evaluate(() =>
+      /[\u0080-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/.test(document.body.innerText));
+    assert.equal(rawControls, false);
+    for (let tag = 0; tag < names.length; tag++) {
+      await page.click(`#tag-body tr[data-number="${tag}"]`);
+      // The selected tag's line reads left to right: "name", the name, then "class".
+      const boxes = await page.evaluate(() => {
+        const spans = [...document.querySelectorAll('#selected-tag > span')];
+        const [nameLine, classLine] = spans.filter((s) => /^(name|class) /.test(s.textContent));
+        const label = document.createRange();
+        label.selectNodeContents(classLine.firstChild);
+        const name = nameLine.querySelector('code').getBoundingClientRect();
+        const after = label.getBoundingClientRect();
+        return {nameLeft: name.left, nameRight: name.right, nameTop: name.top, labelLeft: after.left,
+          labelTop: after.top, bidi: getComputedStyle(document.querySelector('#tag-body td:nth-child(7)')).unicodeBidi};
+      });
+      assert.equal(boxes.labelTop, boxes.nameTop, `tag ${tag}: one line`);
+      assert.ok(boxes.labelLeft >= boxes.nameRight - 0.5, `tag ${tag}: ${JSON.stringify(boxes)}`);
+      assert.equal(boxes.bidi, 'isolate');
+    }
+    await page.close();
+  });
 });
 
 describe('a damaged map', () => {
