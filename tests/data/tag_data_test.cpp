@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <system_error>
 
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/data/tag_data.hpp"
@@ -289,7 +290,9 @@ TEST(TagDataTest, AChangedFileIsNoticedBeforeItsDataIsRead) {
   testing::Bytes bytes = one.Built.FileBytes;
   struct Case {
     const char* Change;
-    std::function<void(const std::string& path, testing::TempDir& dir)> Make;
+    // False when the system refuses the change while the file is open (Windows refuses to
+    // replace or remove it).
+    std::function<bool(const std::string& path, testing::TempDir& dir)> Make;
     std::string Said;
   };
   const std::vector<Case> kCases = {
@@ -299,11 +302,13 @@ TEST(TagDataTest, AChangedFileIsNoticedBeforeItsDataIsRead) {
          changed.back() ^= 0xFF;
          testing::WriteFile(path, changed);
          testing::SetModificationTime(path, 1000000000);
+         return true;
        },
        "it was modified"},
       {"cut short",
        [&](const std::string& path, testing::TempDir&) {
          std::filesystem::resize_file(path, bytes.size() - 10);
+         return true;
        },
        "its size is " + std::to_string(bytes.size() - 10) + " bytes now, not " +
            std::to_string(bytes.size())},
@@ -311,11 +316,16 @@ TEST(TagDataTest, AChangedFileIsNoticedBeforeItsDataIsRead) {
        [&](const std::string& path, testing::TempDir& dir) {
          std::string other = dir.File("other.map");
          testing::WriteFile(other, bytes);
-         std::filesystem::rename(other, path);
+         std::error_code refused;
+         std::filesystem::rename(other, path, refused);
+         return !refused;
        },
        "another file is at its path now"},
       {"removed",
-       [&](const std::string& path, testing::TempDir&) { std::filesystem::remove(path); },
+       [&](const std::string& path, testing::TempDir&) {
+         std::error_code refused;
+         return std::filesystem::remove(path, refused) && !refused;
+       },
        "the path names no file now"},
   };
   for (const Case& c : kCases) {
@@ -326,7 +336,7 @@ TEST(TagDataTest, AChangedFileIsNoticedBeforeItsDataIsRead) {
     testing::SetModificationTime(path, 1500000000);
     MapFile file(path);
     EXPECT_NO_THROW(file.CheckUnchanged());
-    c.Make(path, dir);
+    if (!c.Make(path, dir)) continue;
     auto said = HasSubstr(std::string("the map changed since its table was read: ") + c.Said);
     EXPECT_THAT([&] { ReadTagData(file, 0); }, ThrowsMessage<MapChangedError>(said));
     std::uint8_t byte = 0;
