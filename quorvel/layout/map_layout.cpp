@@ -51,19 +51,47 @@ TextFault Check(const std::uint8_t* bytes, std::size_t size) {
   return fault;
 }
 
+// Byte ranges asked for in increasing order, read a window at a time: a million names that
+// are not ASCII cost a few hundred reads rather than a million.
+class Window {
+ public:
+  explicit Window(Stream& stream) : stream_(stream), length_(stream.Length()) {}
+
+  const std::uint8_t* Bytes(std::int64_t start, std::size_t size) {
+    if (start < start_ || start - start_ + static_cast<std::int64_t>(size) >
+                              static_cast<std::int64_t>(bytes_.size())) {
+      // As much as the stream holds from `start`, up to a window; never less than asked for,
+      // so that a range past the end fails as a read of it would.
+      std::int64_t left = std::max<std::int64_t>(length_ - start, 0);
+      std::size_t want = std::max(size, static_cast<std::size_t>(std::min(left, kBytes)));
+      bytes_.resize(want);
+      start_ = start;
+      stream_.ReadAt(start, bytes_.data(), want);
+    }
+    return bytes_.data() + (start - start_);
+  }
+
+ private:
+  static constexpr std::int64_t kBytes = 256 * 1024;
+  Stream& stream_;
+  std::int64_t length_;
+  std::int64_t start_ = 0;
+  std::vector<std::uint8_t> bytes_;
+};
+
 // What is wrong with a text the reader decoded from bytes[start, end) of the stream. An ASCII
 // text was those very bytes (ill-formed bytes decode to U+FFFD), so only a text that is not
 // ASCII needs its bytes read again, at the place the reading recorded.
 // The bytes of an ill-formed text are kept in `illFormed`.
-TextFault CheckText(Stream& stream, const std::string& decoded, std::int64_t start,
+TextFault CheckText(Window& window, const std::string& decoded, std::int64_t start,
                     std::int64_t end, std::string* illFormed) {
   const auto* text = reinterpret_cast<const std::uint8_t*>(decoded.data());
   if (internal::IsAscii(text, decoded.size())) return Check(text, decoded.size());
-  std::vector<std::uint8_t> raw(static_cast<std::size_t>(end - start));
-  stream.ReadAt(start, raw.data(), raw.size());
-  TextFault fault = Check(raw.data(), raw.size());
+  auto size = static_cast<std::size_t>(end - start);
+  const std::uint8_t* raw = window.Bytes(start, size);
+  TextFault fault = Check(raw, size);
   if (fault == TextFault::IllFormed && illFormed != nullptr)
-    illFormed->assign(raw.begin(), raw.end());
+    illFormed->assign(reinterpret_cast<const char*>(raw), size);
   return fault;
 }
 
@@ -72,10 +100,11 @@ TextFault CheckText(Stream& stream, const std::string& decoded, std::int64_t sta
 void FindBadTexts(Stream& stream, const std::vector<std::string>& texts,
                   const std::vector<std::int64_t>& starts, std::int64_t end, std::int64_t tail,
                   bool inName, MapLayout& layout) {
+  Window window(stream);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     std::int64_t next = i + 1 < texts.size() ? starts[i + 1] : end;
     std::string raw;
-    TextFault fault = CheckText(stream, texts[i], starts[i], next - tail, &raw);
+    TextFault fault = CheckText(window, texts[i], starts[i], next - tail, &raw);
     if (fault == TextFault::IllFormed) {
       (inName ? layout.IllFormedNames : layout.IllFormedClasses).emplace(i, std::move(raw));
     }
