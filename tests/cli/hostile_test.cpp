@@ -18,6 +18,16 @@
 #include "tests/support/map_builder.hpp"
 #include "tests/support/temp_files.hpp"
 
+// A sanitizer's tool reserves terabytes of address space and keeps freed memory aside: it can
+// neither start under `ulimit -v` nor show a peak that means anything.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUORVEL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUORVEL_SANITIZED 1
+#endif
+#endif
+
 namespace Quorvel {
 namespace {
 
@@ -142,6 +152,9 @@ TEST_F(HostileInputTest, EndlessListsEndInAUsageError) {
 // Memory running out, under `ulimit -v` at a few heights: every command either does its work
 // or says "MAP: out of memory" and exits 1; never a signal, never a temporary left.
 TEST_F(HostileInputTest, MemoryRunningOutIsAnErrorNamingTheMap) {
+#ifdef QUORVEL_SANITIZED
+  GTEST_SKIP() << "a sanitizer's tool cannot start under ulimit -v";
+#endif
   std::string big = dir_.File("big.map");
   testing::WriteMapFile(big, testing::SyntheticMap(300000, 0).Build());
   const std::vector<std::string> commands = {
@@ -175,6 +188,9 @@ TEST_F(HostileInputTest, MemoryRunningOutIsAnErrorNamingTheMap) {
 // A reader that waits: what the tool holds of the map being written stays bounded, far below
 // that map's output, whereas buffering it all would hold it whole.
 TEST_F(HostileInputTest, OutputForASlowReaderIsHeldBoundedNotWhole) {
+#ifdef QUORVEL_SANITIZED
+  GTEST_SKIP() << "a sanitizer holds freed memory: the peak says nothing of the tool's";
+#endif
   std::vector<std::string> maps = {dir_.File("a.map"), dir_.File("b.map")};
   for (const std::string& path : maps) {
     testing::WriteMapFile(path, testing::SyntheticMap(300000, 0).Build());
