@@ -1,0 +1,44 @@
+// Opens one map as a MapFile and does one thing with it, then prints the process's peak
+// resident memory: the MapFile alone, its layout, its checks, or the layout, analysis and
+// checks together. bench/inspect.sh compares them.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "quorvel/check/map_check.hpp"
+#include "quorvel/check/map_inspection.hpp"
+#include "quorvel/data/map_file.hpp"
+#include "quorvel/layout/layout_analysis.hpp"
+#include "quorvel/layout/map_layout.hpp"
+
+int main(int argc, char** argv) {
+  const std::string what = argc == 3 ? argv[1] : "";
+  if (what != "file" && what != "layout" && what != "check" && what != "inspect") {
+    std::fprintf(stderr, "usage: quorvel-inspect-once file|layout|check|inspect MAP\n");
+    return 2;
+  }
+  std::size_t count = 0;
+  try {
+    Quorvel::MapFile file(argv[2]);
+    if (what == "file") {
+      count = file.TagCount();
+    } else if (what == "layout") {
+      Quorvel::MapLayout layout = Quorvel::ReadLayout(file);
+      count = Quorvel::Analyse(layout).Regions.size();
+    } else if (what == "check") {
+      count = Quorvel::CheckMap(file).Findings.size();
+    } else {
+      count = Quorvel::InspectMap(file).Report.Findings.size();
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quorvel-inspect-once: %s\n", error.what());
+    return 1;
+  }
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("%s: %zu, peak RSS %ld KiB\n", what.c_str(), count, usage.ru_maxrss);
+  return 0;
+}
