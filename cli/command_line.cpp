@@ -195,6 +195,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
       identifierOptions.push_back(sub->add_option(
           "--id", identifier, "Only the tag with this identifier (decimal or 0x hex)"));
     }
+    if (command.Act == Action::Show && command.Shown.Tags) {
+      sub->add_flag("--hash", options.Hashes,
+                    "Add each tag's SHA256: the SHA-256 of its data, as sha256sum gives it of "
+                    "the file extract writes (none when the data is not within the file)");
+    }
     commands.emplace_back(sub, &command);
   }
 

@@ -33,6 +33,7 @@ struct Options {
   bool Strict = false;               // check: a warning fails the map too
   CheckOptions Checks{{}, {}, 100};  // check: which checks, how many findings listed
   bool Quiet = false;                // check: text shows only maps with findings
+  bool Hashes = false;               // tags, dump: each tag's SHA-256 too
 };
 
 // Parses the command line into `options`. Returns the exit status when the tool is done

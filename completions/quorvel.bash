@@ -56,7 +56,7 @@ _quorvel() {
       report) options="--help --format --output" ;;
       layout) options+="" ;;
       check) options+=" --strict --warnings-as-errors --select --ignore --max-per-check --quiet" ;;
-      tags | dump) options+=" --class --name --id" ;;
+      tags | dump) options+=" --class --name --id --hash" ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return

@@ -1,32 +1,71 @@
 // `info`, `tags` and `dump`: each map's summary and tag table, in the maps' order.
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/commands/commands.hpp"
 #include "cli/map_runner.hpp"
 #include "cli/render/writer.hpp"
+#include "quorvel/data/map_file.hpp"
 #include "quorvel/fields/field_values.hpp"
+#include "quorvel/hash/tag_hash.hpp"
 #include "quorvel/map/map.hpp"
 
 namespace Quorvel {
 namespace cli {
 
+namespace {
+
+// The tags shown with --hash, and their digests: hashed before anything of the map is
+// written, so that a map that fails to hash shows nothing.
+struct Hashed {
+  std::vector<std::size_t> Shown;
+  std::vector<std::optional<Sha256Digest>> Digests;
+};
+
+}  // namespace
+
 int ShowMaps(const Options& options, int descriptor) {
-  MapReader read = [&options](const std::string& path) -> MapWriter {
-    auto map = std::make_shared<Map>(path, FileMode::Open, FileAccess::Read);
-    return [&options, map](Output& out) {
-      std::unique_ptr<Writer> writer = MakeWriter(out, options.OutputFormat, options.Shown);
+  // The jobs are shared between the maps read at once: one map alone hashes on all of them.
+  std::size_t atOnce = std::max<std::size_t>(
+      1, std::min(static_cast<std::size_t>(options.Jobs), options.Paths.size()));
+  std::size_t hashThreads =
+      std::max<std::size_t>(1, static_cast<std::size_t>(options.Jobs) / atOnce);
+  MapReader read = [&options, hashThreads](const std::string& path) -> MapWriter {
+    std::shared_ptr<const Map> map;
+    std::shared_ptr<Hashed> hashed;
+    if (options.Hashes && options.Shown.Tags) {
+      auto file = std::make_shared<const MapFile>(path);
+      map = std::shared_ptr<const Map>(file, &file->Contents());
+      hashed = std::make_shared<Hashed>();
+      for (std::size_t i = 0; i < map->Objects.Name.size(); ++i) {
+        if (options.Filter.Matches(*map, i)) hashed->Shown.push_back(i);
+      }
+      hashed->Digests = HashTags(*file, hashed->Shown, hashThreads);
+    } else {
+      map = std::make_shared<const Map>(path, FileMode::Open, FileAccess::Read);
+    }
+    return [&options, map, hashed](Output& out) {
+      std::unique_ptr<Writer> writer =
+          MakeWriter(out, options.OutputFormat, options.Shown, hashed != nullptr);
       writer->BeginMap(*map);
-      if (options.Shown.Tags) {
+      if (hashed) {
+        for (std::size_t k = 0; k < hashed->Shown.size(); ++k) {
+          writer->Tag(RowOf(*map, hashed->Shown[k]), hashed->Digests[k]);
+        }
+      } else if (options.Shown.Tags) {
         for (std::size_t i = 0; i < map->Objects.Name.size(); ++i) {
-          if (options.Filter.Matches(*map, i)) writer->Tag(RowOf(*map, i));
+          if (options.Filter.Matches(*map, i)) writer->Tag(RowOf(*map, i), std::nullopt);
         }
       }
       writer->EndMap();
       return std::string();
     };
   };
-  return RunMaps(options.Paths, options.Jobs, descriptor, read, FramingOf(options.OutputFormat));
+  return RunMaps(options.Paths, options.Jobs, descriptor, read,
+                 FramingOf(options.OutputFormat, options.Hashes && options.Shown.Tags));
 }
 
 }  // namespace cli

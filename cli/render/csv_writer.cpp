@@ -16,11 +16,11 @@ bool NeedsQuotes(std::string_view field) {
 
 class CsvWriter final : public Writer {
  public:
-  explicit CsvWriter(Output& out) : out_(out) {}
+  CsvWriter(Output& out, bool hashes) : out_(out), hashes_(hashes) {}
 
   void BeginMap(const Map& map) override { path_ = &map.FilePath; }
 
-  void Tag(const TagRow& row) override {
+  void Tag(const TagRow& row, const std::optional<Sha256Digest>& hash) override {
     Field(*path_);
     out_.Put(',');
     out_.WriteDecimal(static_cast<std::int64_t>(row.Number));
@@ -36,6 +36,11 @@ class CsvWriter final : public Writer {
     out_.WriteDecimal(row.Size);
     out_.Put(',');
     Field(row.Name);
+    // Data not within the file: an empty field.
+    if (hashes_) {
+      out_.Put(',');
+      if (hash) out_.Write(DigestHex(*hash));
+    }
     out_.Put('\n');
   }
 
@@ -56,16 +61,20 @@ class CsvWriter final : public Writer {
   }
 
   Output& out_;
+  bool hashes_;
   const std::string* path_ = nullptr;
 };
 
 }  // namespace
 
-std::string_view CsvHeader() {
-  return "path,index,class,identifier,offset,file_offset,size,name\n";
+std::string_view CsvHeader(bool hashes) {
+  return hashes ? "path,index,class,identifier,offset,file_offset,size,name,sha256\n"
+                : "path,index,class,identifier,offset,file_offset,size,name\n";
 }
 
-std::unique_ptr<Writer> MakeCsvWriter(Output& out) { return std::make_unique<CsvWriter>(out); }
+std::unique_ptr<Writer> MakeCsvWriter(Output& out, bool hashes) {
+  return std::make_unique<CsvWriter>(out, hashes);
+}
 
 }  // namespace cli
 }  // namespace Quorvel

@@ -12,7 +12,8 @@ namespace {
 
 class JsonWriter final : public Writer {
  public:
-  JsonWriter(Output& out, Sections sections) : out_(out), sections_(sections) {}
+  JsonWriter(Output& out, Sections sections, bool hashes)
+      : out_(out), sections_(sections), hashes_(hashes) {}
 
   void BeginMap(const Map& map) override {
     out_.Write("{\"FilePath\":");
@@ -27,7 +28,7 @@ class JsonWriter final : public Writer {
     firstTag_ = true;
   }
 
-  void Tag(const TagRow& row) override {
+  void Tag(const TagRow& row, const std::optional<Sha256Digest>& hash) override {
     out_.Write(firstTag_ ? "{" : ",{");
     firstTag_ = false;
     // The tag list of `tags` may be filtered: it says which tag of the table each one is.
@@ -49,6 +50,16 @@ class JsonWriter final : public Writer {
       WriteJsonString(out_, row.Name);
     }
     if (!sections_.Summary) Member("FileOffset", row.FileOffset);
+    if (hashes_) {
+      out_.Write(",\"SHA256\":");
+      if (hash) {
+        out_.Put('"');
+        out_.Write(DigestHex(*hash));
+        out_.Put('"');
+      } else {
+        out_.Write("null");
+      }
+    }
     out_.Put('}');
   }
 
@@ -83,13 +94,14 @@ class JsonWriter final : public Writer {
 
   Output& out_;
   Sections sections_;
+  bool hashes_;
   bool firstTag_ = true;
 };
 
 }  // namespace
 
-std::unique_ptr<Writer> MakeJsonWriter(Output& out, Sections sections) {
-  return std::make_unique<JsonWriter>(out, sections);
+std::unique_ptr<Writer> MakeJsonWriter(Output& out, Sections sections, bool hashes) {
+  return std::make_unique<JsonWriter>(out, sections, hashes);
 }
 
 void WriteManifestLine(Output& out, const TagRow& row, std::string_view path) {

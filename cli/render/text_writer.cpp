@@ -13,10 +13,13 @@ namespace {
 constexpr std::string_view kAbsentName = "(no name)";
 constexpr std::size_t kNameColumn = 28;
 constexpr std::size_t kInt32Width = 11;  // "-2147483648"
+constexpr std::size_t kDigestWidth = 64;
+constexpr std::string_view kNoDigest = "(data not within the file)";
 
 class TextWriter final : public Writer {
  public:
-  TextWriter(Output& out, Sections sections) : out_(out), sections_(sections) {}
+  TextWriter(Output& out, Sections sections, bool hashes)
+      : out_(out), sections_(sections), hashes_(hashes) {}
 
   void BeginMap(const Map& map) override {
     WriteVisible(out_, map.FilePath);
@@ -25,7 +28,7 @@ class TextWriter final : public Writer {
     if (sections_.Tags) BeginTable(map);
   }
 
-  void Tag(const TagRow& row) override {
+  void Tag(const TagRow& row, const std::optional<Sha256Digest>& hash) override {
     out_.Write("  ");
     out_.WriteDecimal(static_cast<std::int64_t>(row.Number), numberWidth_);
     out_.Write("  ");
@@ -39,6 +42,15 @@ class TextWriter final : public Writer {
     out_.Write("  ");
     out_.WriteDecimal(row.Size, sizeWidth_);
     out_.Write("  ");
+    if (hashes_) {
+      if (hash) {
+        out_.Write(DigestHex(*hash));
+      } else {
+        out_.Write(kNoDigest);
+        Padded(kNoDigest.size(), kDigestWidth);
+      }
+      out_.Write("  ");
+    }
     if (row.Name.empty()) {
       out_.Write(kAbsentName);
     } else {
@@ -94,11 +106,17 @@ class TextWriter final : public Writer {
     out_.WritePadding(classWidth_ - 5 + 2);
     out_.Write("Identifier  Offset      FileOffset  ");
     Padded(4, sizeWidth_);
-    out_.Write("Size  Name\n");
+    out_.Write("Size  ");
+    if (hashes_) {
+      out_.Write("SHA256");
+      Padded(6, kDigestWidth + 2);
+    }
+    out_.Write("Name\n");
   }
 
   Output& out_;
   Sections sections_;
+  bool hashes_;
   std::size_t numberWidth_ = 1;
   std::size_t classWidth_ = 5;
   std::size_t sizeWidth_ = 4;
@@ -106,8 +124,8 @@ class TextWriter final : public Writer {
 
 }  // namespace
 
-std::unique_ptr<Writer> MakeTextWriter(Output& out, Sections sections) {
-  return std::make_unique<TextWriter>(out, sections);
+std::unique_ptr<Writer> MakeTextWriter(Output& out, Sections sections, bool hashes) {
+  return std::make_unique<TextWriter>(out, sections, hashes);
 }
 
 }  // namespace cli

@@ -3,25 +3,25 @@
 namespace Quorvel {
 namespace cli {
 
-std::unique_ptr<Writer> MakeWriter(Output& out, Format format, Sections sections) {
+std::unique_ptr<Writer> MakeWriter(Output& out, Format format, Sections sections, bool hashes) {
   switch (format) {
     case Format::Json:
-      return MakeJsonWriter(out, sections);
+      return MakeJsonWriter(out, sections, hashes);
     case Format::Csv:
-      return MakeCsvWriter(out);
+      return MakeCsvWriter(out, hashes);
     case Format::Text:
     case Format::Svg:  // not a format of these commands
       break;
   }
-  return MakeTextWriter(out, sections);
+  return MakeTextWriter(out, sections, hashes);
 }
 
-Framing FramingOf(Format format) {
+Framing FramingOf(Format format, bool hashes) {
   switch (format) {
     case Format::Json:
       return {"", ""};
     case Format::Csv:
-      return {CsvHeader(), ""};
+      return {CsvHeader(hashes), ""};
     case Format::Text:
     case Format::Svg:
       break;

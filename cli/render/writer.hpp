@@ -2,11 +2,13 @@
 #define QUORVEL_CLI_RENDER_WRITER_HPP_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/render/output.hpp"
 #include "quorvel/fields/field_values.hpp"
+#include "quorvel/hash/sha256.hpp"
 #include "quorvel/map/map.hpp"
 
 namespace Quorvel {
@@ -22,32 +24,34 @@ struct Sections {
 
 // Writes one map in one format, row by row, as it is read: BeginMap, Tag for each row shown,
 // EndMap. What stands between maps is the Framing's, so that maps can be written apart.
+// A writer made with `hashes` adds a SHA256 field to each row: `hash`, or null when the tag's
+// data is not within the file; without, `hash` is not written.
 class Writer {
  public:
   virtual ~Writer() = default;
   virtual void BeginMap(const Map& map) = 0;
-  virtual void Tag(const TagRow& row) = 0;
+  virtual void Tag(const TagRow& row, const std::optional<Sha256Digest>& hash) = 0;
   virtual void EndMap() = 0;
 };
 
-std::unique_ptr<Writer> MakeTextWriter(Output& out, Sections sections);
-std::unique_ptr<Writer> MakeJsonWriter(Output& out, Sections sections);
-std::unique_ptr<Writer> MakeCsvWriter(Output& out);
-std::unique_ptr<Writer> MakeWriter(Output& out, Format format, Sections sections);
+std::unique_ptr<Writer> MakeTextWriter(Output& out, Sections sections, bool hashes);
+std::unique_ptr<Writer> MakeJsonWriter(Output& out, Sections sections, bool hashes);
+std::unique_ptr<Writer> MakeCsvWriter(Output& out, bool hashes);
+std::unique_ptr<Writer> MakeWriter(Output& out, Format format, Sections sections, bool hashes);
 
 // What a format writes around the maps: once before the first, and between two maps shown.
 struct Framing {
   std::string_view Start;
   std::string_view BetweenMaps;
 };
-Framing FramingOf(Format format);
+Framing FramingOf(Format format, bool hashes);
 
 // One line of the extract manifest for a file written: {"Number","Class","Name","Path",
 // "Size"}, `path` the file's place under the output folder.
 void WriteManifestLine(Output& out, const TagRow& row, std::string_view path);
 
-// The CSV header row, LF included.
-std::string_view CsvHeader();
+// The CSV header row, LF included; with `hashes`, a sha256 column last.
+std::string_view CsvHeader(bool hashes);
 
 }  // namespace cli
 }  // namespace Quorvel
