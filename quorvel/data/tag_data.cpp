@@ -79,24 +79,6 @@ void ReadTagData(const MapFile& file, std::size_t number,
   }
 }
 
-void ReadTagData(Stream& stream, const Map& map, std::size_t number,
-                 const std::function<void(const std::uint8_t*, std::size_t)>& take) {
-  CheckTagNumber(map, number);
-  std::int64_t length = stream.Length();
-  if (!Within(map, number, length)) throw NotWithinFile(map, number, length);
-  std::int64_t offset = OffsetOf(map, number);
-  auto remaining = static_cast<std::uint64_t>(map.Objects.Size[number]);
-  std::vector<std::uint8_t> chunk(
-      static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kDataChunkBytes)));
-  while (remaining > 0) {
-    auto count = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kDataChunkBytes));
-    stream.ReadAt(offset, chunk.data(), count);
-    take(chunk.data(), count);
-    offset += static_cast<std::int64_t>(count);
-    remaining -= count;
-  }
-}
-
 std::vector<std::uint8_t> ReadTagData(const MapFile& file, std::size_t number) {
   CheckReadable(file, number);
   const Map& map = file.Contents();

@@ -64,12 +64,6 @@ QUORVEL_API std::string NotWithinFileText(const Map& map, std::size_t number,
 QUORVEL_API DataNotWithinFileError NotWithinFile(const Map& map, std::size_t number,
                                                  std::int64_t fileLength);
 
-/// Reads tag `number`'s data from `stream`, a stream over `map`'s own bytes, in chunks as
-/// ReadTagData(const MapFile&, ...) does; nothing tells another map's stream.
-/// Throws TagNumberError, DataNotWithinFileError, EndOfStreamError and what the stream throws.
-QUORVEL_API void ReadTagData(Stream& stream, const Map& map, std::size_t number,
-                             const std::function<void(const std::uint8_t*, std::size_t)>& take);
-
 /// Throws TagNumberError unless `number` is a tag of `map`.
 QUORVEL_API void CheckTagNumber(const Map& map, std::size_t number);
 
