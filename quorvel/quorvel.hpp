@@ -1,10 +1,14 @@
 #ifndef QUORVEL_QUORVEL_HPP_
 #define QUORVEL_QUORVEL_HPP_
 
+/// \file
+/// \brief The whole public API in one include.
+
 #include "quorvel/check/map_check.hpp"
 #include "quorvel/check/map_inspection.hpp"
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/data/tag_data.hpp"
+#include "quorvel/data/tags.hpp"
 #include "quorvel/error.hpp"
 #include "quorvel/export.hpp"
 #include "quorvel/extract/extract_paths.hpp"
@@ -13,6 +17,8 @@
 #include "quorvel/fields/field_values.hpp"
 #include "quorvel/filter/glob.hpp"
 #include "quorvel/filter/tag_filter.hpp"
+#include "quorvel/hash/sha256.hpp"
+#include "quorvel/hash/tag_hash.hpp"
 #include "quorvel/io/binary_reader.hpp"
 #include "quorvel/io/file_stream.hpp"
 #include "quorvel/io/little_endian.hpp"
