@@ -185,6 +185,28 @@ TEST_F(HostileInputTest, MemoryRunningOutIsAnErrorNamingTheMap) {
   }
 }
 
+// A signal while the page is being written: the tool stops with the signal's status, and
+// neither the temporary nor a partial page is left.
+TEST_F(HostileInputTest, ASignalWhileAPageIsWrittenLeavesNoTemporary) {
+  std::string big = dir_.File("big.map");
+  testing::WriteMapFile(big, testing::SyntheticMap(300000, 0).Build());
+  for (const std::string signal : {"INT", "TERM", "HUP", "QUIT"}) {
+    SCOPED_TRACE(signal);
+    std::filesystem::remove(dir_.File("page.html"));
+    // The signal goes once the temporary is there, unless the page is done first.
+    ProcessResult result = testing::RunShell(
+        "cd " + dir_.Path() + " && { \"$QUORVEL\" report big.map -o page.html & pid=$!; " +
+        "until ls page.html.quorvel-* > /dev/null 2>&1 || ! kill -0 $pid 2> /dev/null; do :; " +
+        "done; kill -" + signal + " $pid; wait $pid; echo $?; }");
+    int status = std::stoi(result.Out);
+    if (status != 0) {
+      EXPECT_EQ(status, 128 + std::stoi(testing::RunShell("kill -l " + signal).Out));
+      EXPECT_FALSE(std::filesystem::exists(dir_.File("page.html")));
+    }
+    for (const std::string& name : FilesLeft()) EXPECT_THAT(name, Not(HasSubstr(".quorvel-")));
+  }
+}
+
 // A reader that waits: what the tool holds of the map being written stays bounded, far below
 // that map's output, whereas buffering it all would hold it whole.
 TEST_F(HostileInputTest, OutputForASlowReaderIsHeldBoundedNotWhole) {
