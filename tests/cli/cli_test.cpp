@@ -248,7 +248,10 @@ TEST(QuorvelToolUsageTest, UsageErrorsExitTwoWithAShortUsage) {
                                                         {"info", "--format", "csv", "x.map"},
                                                         {"tags", "--id", "0xZZ", "x.map"},
                                                         {"tags", "--id", "0x100000000", "x.map"},
-                                                        {"tags", "--id", "", "x.map"}};
+                                                        {"tags", "--id", "", "x.map"},
+                                                        {"tags", "--class", "", "x.map"},
+                                                        {"tags", "--class", "bitmap", "x.map"},
+                                                        {"tags", "--name", "[z-a]", "x.map"}};
   for (const auto& args : kCases) {
     SCOPED_TRACE(::testing::PrintToString(args));
     testing::ProcessResult result = RunQuorvel(args);
@@ -257,6 +260,11 @@ TEST(QuorvelToolUsageTest, UsageErrorsExitTwoWithAShortUsage) {
     EXPECT_THAT(result.Err, HasSubstr("usage: quorvel"));
   }
   EXPECT_THAT(RunQuorvel({"frob", "x.map"}).Err, StartsWith("quorvel: unknown command 'frob'"));
+  // What the filter refuses is said in the library's words, before any map is read.
+  EXPECT_THAT(RunQuorvel({"tags", "--name", "ui\\[z-a]*", "x.map"}).Err,
+              StartsWith("quorvel: the wildcard 'ui\\[z-a]*' has the reversed range z-a"));
+  EXPECT_THAT(RunQuorvel({"extract", "x.map", "-o", "out", "--class", "bitmap"}).Err,
+              StartsWith("quorvel: the class code 'bitmap' has 6 characters"));
   EXPECT_THAT(RunQuorvel({"--version"}).Out,
               AllOf(StartsWith("quorvel "), HasSubstr(" (library ")));
   for (const auto& args :
