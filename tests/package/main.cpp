@@ -16,10 +16,11 @@ int main(int argc, char** argv) {
     // The library's own version and the headers': the same when the install is consistent.
     std::cout << "quorvel " << Quorvel::Version() << " (headers " << Quorvel::kVersion << ")\n"
               << map.Objects.Name.size() << " tags, secondary magic " << map.SecondaryMagic << '\n';
-    for (std::size_t i = 0; i < map.Objects.Name.size(); ++i)
-      std::cout << map.Objects.Class[i] << ' ' << map.Objects.Name[i] << '\n';
+    for (const Quorvel::Tag& tag : Quorvel::TagsOf(map))
+      std::cout << tag.Class << ' ' << tag.Name << '\n';
 
-    Quorvel::MapLayout layout = Quorvel::ReadLayout(argv[1]);
+    // From the open file: nothing opens the path a second time.
+    Quorvel::MapLayout layout = Quorvel::ReadLayout(file);
     Quorvel::LayoutAnalysis analysis = Quorvel::Analyse(layout);
     std::cout << analysis.Regions.size() << " regions, names at " << layout.NamesRegion().Start
               << ", " << Quorvel::CheckMap(layout, analysis).Findings.size() << " findings\n";
