@@ -39,7 +39,8 @@ void WriteFinding(Output& out, bool json, const std::string& path, const Finding
   out.Write(" at ");
   out.WriteSignedHex(finding.Offset);
   out.Write(": ");
-  out.Write(finding.Message);
+  // Messages quote names through VisibleText() already; any other text in them is shown too.
+  WriteVisible(out, finding.Message);
   out.Put('\n');
 }
 
