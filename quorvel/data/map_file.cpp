@@ -127,7 +127,11 @@ void MapFile::CheckUnchanged() const {
     ThrowChanged(source.Path, "its size is " + std::to_string(now->Size) + " bytes now, not " +
                                   std::to_string(then.Size));
   }
-  if (now->Modified != then.Modified) ThrowChanged(source.Path, "it was modified");
+  // A program that rewrites a file and then puts its modification time back still changes
+  // its status time.
+  if (now->Modified != then.Modified || now->StatusChanged != then.StatusChanged) {
+    ThrowChanged(source.Path, "it was modified");
+  }
 }
 
 void MapFile::ReadAt(std::int64_t offset, std::uint8_t* destination, std::size_t count) const {

@@ -33,6 +33,10 @@ struct FileState {
   /// The modification time: nanoseconds since 1970 (POSIX), 100-nanosecond units since 1601
   /// (Windows).
   std::int64_t Modified = 0;
+  /// When the file's status last changed, in nanoseconds since 1970 (POSIX: the inode's
+  /// change time, which a program that puts the modification time back cannot put back);
+  /// 0 on Windows.
+  std::int64_t StatusChanged = 0;
 };
 
 // A Stream over a file, which it owns: opened by the constructor, closed by the destructor.

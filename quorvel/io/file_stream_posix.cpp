@@ -21,13 +21,17 @@ std::error_code LastError() { return std::error_code(errno, std::generic_categor
 FileState StateOf(const struct stat& info) {
 #if defined(__APPLE__)
   const struct timespec& modified = info.st_mtimespec;
+  const struct timespec& changed = info.st_ctimespec;
 #else
   const struct timespec& modified = info.st_mtim;
+  const struct timespec& changed = info.st_ctim;
 #endif
+  auto nanoseconds = [](const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 +
+           static_cast<std::int64_t>(time.tv_nsec);
+  };
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-          static_cast<std::int64_t>(info.st_size),
-          static_cast<std::int64_t>(modified.tv_sec) * 1000000000 +
-              static_cast<std::int64_t>(modified.tv_nsec)};
+          static_cast<std::int64_t>(info.st_size), nanoseconds(modified), nanoseconds(changed)};
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ FileState StateOf(const BY_HANDLE_FILE_INFORMATION& info) {
           join(info.nFileIndexHigh, info.nFileIndexLow),
           static_cast<std::int64_t>(join(info.nFileSizeHigh, info.nFileSizeLow)),
           static_cast<std::int64_t>(
-              join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
+              join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
+          0};
 }
 
 }  // namespace
