@@ -83,9 +83,15 @@ void Compress(std::array<std::uint32_t, 8>& state, const std::uint8_t* data, std
       return w[i];
     };
     auto next = [&](int i) { return Next(w, i); };
+    // Written out whole, so that every index is a constant.
     EightRounds(v, 0, load);
     EightRounds(v, 8, load);
-    for (int r = 16; r < 64; r += 8) EightRounds(v, r, next);
+    EightRounds(v, 16, next);
+    EightRounds(v, 24, next);
+    EightRounds(v, 32, next);
+    EightRounds(v, 40, next);
+    EightRounds(v, 48, next);
+    EightRounds(v, 56, next);
     for (int i = 0; i < 8; ++i) state[static_cast<std::size_t>(i)] += v[i];
   }
 }
