@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "quorvel/export.hpp"
 #include "quorvel/io/little_endian.hpp"
 #include "quorvel/io/stream.hpp"
 
@@ -20,7 +21,7 @@ namespace Quorvel {
 //
 // Throws EndOfStreamError when the bytes a read needs are not there, and whatever the stream
 // throws (ReadError, NotSeekableError).
-class BinaryReader {
+class QUORVEL_API BinaryReader {
  public:
   explicit BinaryReader(Stream& stream) noexcept : stream_(stream) {}
 

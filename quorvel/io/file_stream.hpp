@@ -7,17 +7,27 @@
 #include <system_error>
 #include <vector>
 
+#include "quorvel/export.hpp"
 #include "quorvel/io/stream.hpp"
+
+/// \file
+/// \brief FileStream: a Stream over a file it owns, and what tells a file's versions apart.
 
 namespace Quorvel {
 
+/// Whether an open may create the file.
 enum class FileMode {
-  Open,          // the file must exist
-  OpenOrCreate,  // an empty file is created when none exists; an existing one is never truncated
+  /// The file must exist.
+  Open,
+  /// An empty file is created when none exists; an existing one is never truncated.
+  OpenOrCreate,
 };
 
+/// What an open asks of the file.
 enum class FileAccess {
+  /// Reading only.
   Read,
+  /// Reading and writing (the library itself never writes).
   ReadWrite,
 };
 
@@ -39,25 +49,32 @@ struct FileState {
   std::int64_t StatusChanged = 0;
 };
 
-// A Stream over a file, which it owns: opened by the constructor, closed by the destructor.
-// Other openers may read and write the file meanwhile. The stream itself never writes.
-//
-// A path that is not a regular file (a pipe, a terminal, a device) opens, but the stream
-// cannot seek and its first seek or read throws NotSeekableError; nothing ever waits for
-// input. A directory fails to open.
-class FileStream final : public Stream {
+/// A Stream over a file, which it owns: opened by the constructor, closed by the destructor.
+/// Other openers may read and write the file meanwhile. The stream itself never writes.
+///
+/// A path that is not a regular file (a pipe, a terminal, a device) opens, but the stream
+/// cannot seek and its first seek or read throws NotSeekableError; nothing ever waits for
+/// input. A directory fails to open.
+///
+/// Threads: a FileStream has a window and a position, so it belongs to one thread at a time;
+/// only State() and ReadShared() may be called from several at once.
+class QUORVEL_API FileStream final : public Stream {
  public:
-  // Opens `path` for reading and writing, creating an empty file when none exists (the open a
-  // map needs). Throws OpenError with the system's reason.
+  /// Opens `path` for reading and writing, creating an empty file when none exists. Throws
+  /// OpenError with the system's reason.
   explicit FileStream(const std::string& path);
-  // Opens `path` as asked; FileMode::Open with FileAccess::Read never creates or changes
-  // anything. Throws OpenError with the system's reason.
+  /// Opens `path` as asked; FileMode::Open with FileAccess::Read never creates or changes
+  /// anything. Throws OpenError with the system's reason.
   FileStream(const std::string& path, FileMode mode, FileAccess access);
+  /// Closes the file.
   ~FileStream() override;
 
+  /// Takes `other`'s file, window and position; `other` is left closed.
   FileStream(FileStream&& other) noexcept;
+  /// Closes this stream's file and takes `other`'s.
   FileStream& operator=(FileStream&& other) noexcept;
 
+  /// The file's length now. Throws ReadError if the system cannot tell.
   std::int64_t Length() override;
 
   /// The open file's state now. Throws ReadError if the system cannot tell.
@@ -73,8 +90,9 @@ class FileStream final : public Stream {
   std::size_t ReadShared(std::int64_t offset, std::uint8_t* destination, std::size_t count) const;
 
  protected:
+  /// Reads a window of the file's bytes at `offset` into the stream's buffer.
   Window Load(std::int64_t offset) override;
-  // The platform's read at a position, straight into `destination`.
+  /// The platform's read at a position, straight into `destination`.
   std::size_t ReadDirect(std::int64_t offset, std::uint8_t* destination,
                          std::size_t count) override;
 

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "quorvel/export.hpp"
 #include "quorvel/io/stream.hpp"
 
 namespace Quorvel {
 
 // A Stream over bytes it owns, for a host that already holds a map in memory. `name`, if
 // given, stands for the path in error messages.
-class MemoryStream final : public Stream {
+class QUORVEL_API MemoryStream final : public Stream {
  public:
   explicit MemoryStream(std::vector<std::uint8_t> bytes, std::string name = {});
 
@@ -28,7 +29,7 @@ class MemoryStream final : public Stream {
 // A Stream over bytes it does not own, which must outlive it: a host that holds a map in a
 // buffer of its own (a memory map, say) reads it in place, with no copy, and only the bytes
 // the reading needs are touched.
-class MemoryViewStream final : public Stream {
+class QUORVEL_API MemoryViewStream final : public Stream {
  public:
   MemoryViewStream(const std::uint8_t* data, std::size_t size, std::string name = {});
 

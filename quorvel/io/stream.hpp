@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "quorvel/export.hpp"
+
 namespace Quorvel {
 
 // Bytes that are in memory at the stream's position, ready to be read without a system call.
@@ -23,7 +25,7 @@ struct ByteSpan {
 //
 // Subclasses supply the bytes through Load(); everything else is here and not virtual, so a
 // reader's per-field work is an inline check of the window.
-class Stream {
+class QUORVEL_API Stream {
  public:
   // The most bytes Peek() can be asked to hold contiguously.
   static constexpr std::size_t kMaxPeek = 64;

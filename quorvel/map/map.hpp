@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "quorvel/export.hpp"
 #include "quorvel/io/binary_reader.hpp"
 #include "quorvel/io/file_stream.hpp"
 #include "quorvel/map/map_header_info.hpp"
@@ -18,7 +19,7 @@ namespace Quorvel {
 // Every constructor throws a Quorvel::Error (OpenError, OutOfRangeError, EndOfStreamError,
 // ArrayCreationError, NotSeekableError, ReadError) and then no Map results. The file is
 // closed when the constructor is left, whether it returns or throws.
-class Map {
+class QUORVEL_API Map {
  public:
   // Opens `filePath` for reading and writing, creating an empty file when there is none (the
   // empty file then fails with EndOfStreamError). Nothing is ever written to the file.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "quorvel/export.hpp"
 #include "quorvel/io/binary_reader.hpp"
 
 namespace Quorvel {
@@ -23,7 +24,7 @@ namespace Quorvel {
 // Bytes 0-7, 12-15, 32-339, 348-351 and 372-703 are not read. Every value is kept as stored;
 // only IndexOffset, MetaStart and FileTableOffset are used to find the rest of the table of
 // contents.
-class MapHeaderInfo {
+class QUORVEL_API MapHeaderInfo {
  public:
   // Reads the header wherever the reader stands; leaves it at offset 724. Throws
   // EndOfStreamError for a file shorter than 724 bytes, and what the stream throws.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "quorvel/export.hpp"
 #include "quorvel/io/binary_reader.hpp"
 
 namespace Quorvel {
@@ -21,7 +22,7 @@ namespace Quorvel {
 // ConstantMagic - (IndexOffset + 32). The secondary magic relates the tags' stored offsets to
 // the file: the first tag's stored Offset (the word at TagsOffset + 8) minus
 // IndexOffset + MetaStart. Both are computed with 32-bit wrap-around.
-class MapIndexHeaderInfo {
+class QUORVEL_API MapIndexHeaderInfo {
  public:
   // Reads the index header at `indexOffset` and the first tag's stored offset, wherever the
   // reader stands; leaves it at TagsOffset + 12. `primaryMagic` and `secondaryMagic` receive

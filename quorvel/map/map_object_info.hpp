@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quorvel/export.hpp"
 #include "quorvel/io/binary_reader.hpp"
 
 namespace Quorvel {
@@ -31,7 +32,7 @@ struct TableTrace {
 //
 // Names, from FileTableOffset: one NUL-terminated UTF-8 string per tag, back to back in tag
 // order. A name with no characters (a NUL straight away) is absent and held as "".
-class MapObjectInfo {
+class QUORVEL_API MapObjectInfo {
  public:
   // Reads `metaCount` tag entries at `tagsOffset` and as many names at `fileTableOffset`,
   // wherever the reader stands; leaves it just past the last name's NUL (at fileTableOffset
