@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -88,6 +89,17 @@ void Output::Flush() {
     long long n = WriteSome(descriptor_, buffer_.get() + written, used_ - written);
     if (n < 0) {
       if (errno == EINTR) continue;
+#ifndef _WIN32
+      // Standard output left non-blocking by whoever shares it: wait for the reader, as a
+      // blocking write would, rather than fail or hold the output.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        struct pollfd ready {
+          descriptor_, POLLOUT, 0
+        };
+        ::poll(&ready, 1, -1);
+        continue;
+      }
+#endif
       int error = errno;
       used_ = 0;
       if (error == EPIPE) throw OutputClosed{};

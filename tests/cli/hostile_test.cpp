@@ -10,7 +10,13 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 #endif
 
 #include "cli/path_list.hpp"
@@ -205,6 +211,42 @@ TEST_F(HostileInputTest, ASignalWhileAPageIsWrittenLeavesNoTemporary) {
     }
     for (const std::string& name : FilesLeft()) EXPECT_THAT(name, Not(HasSubstr(".quorvel-")));
   }
+}
+
+// Standard output that another program left non-blocking, read only after a while: the tool
+// waits for the reader instead of failing with EAGAIN.
+TEST_F(HostileInputTest, ANonBlockingOutputIsWaitedFor) {
+  std::string path = dir_.File("mid.map");
+  testing::WriteMapFile(path, testing::SyntheticMap(20000, 0).Build());
+  ProcessResult plain = RunQuorvel({"tags", path});
+  ASSERT_EQ(plain.ExitStatus, 0) << plain.Err;
+  ASSERT_GT(plain.Out.size(), std::size_t{1} << 20);
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+  posix_spawn_file_actions_addclose(&actions, ends[0]);
+  std::string tool = QUORVEL_CLI_PATH;
+  std::vector<char*> args = {tool.data(), const_cast<char*>("tags"), path.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, tool.c_str(), &actions, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
+  // The pipe fills long before the tool is done; reading starts only once it has.
+  std::string out;
+  char chunk[1 << 16];
+  for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) != 0;) {
+    if (n > 0) out.append(chunk, static_cast<std::size_t>(n));
+    if (out.size() == static_cast<std::size_t>(n)) ::usleep(200000);
+  }
+  ::close(ends[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(out, plain.Out);
 }
 
 // A reader that waits: what the tool holds of the map being written stays bounded, far below
