@@ -322,10 +322,11 @@ TEST_F(HostileInputTest, ControlsInNamesAreShownAsEscapesInTextAndKeptInJson) {
     EXPECT_EQ(parsed["Objects"][static_cast<rapidjson::SizeType>(i)]["Name"].GetString(),
               cases[i].Name);
   }
-  // A message quoting a path with controls: the same escapes on stderr.
-  ProcessResult missing = RunQuorvel({"info", dir_.File("gone\xE2\x80\xAE\x1B.map")});
+  // A message quoting a path with controls: the same escapes on stderr. (A Windows program's
+  // arguments pass through its code page, which holds no U+202E.)
+  ProcessResult missing = RunQuorvel({"info", dir_.File("gone\x1B[2J\x7F.map")});
   EXPECT_EQ(missing.ExitStatus, 1);
-  EXPECT_THAT(missing.Err, HasSubstr("gone\\u{202e}\\u{1b}.map"));
+  EXPECT_THAT(missing.Err, HasSubstr("gone\\u{1b}[2J\\u{7f}.map"));
 }
 
 }  // namespace
