@@ -214,12 +214,13 @@ _quorvel._set_types(
 )
 
 
-def check(source, path="", select=None, ignore=None, max_per_check=0):
-    """Every finding of `quorvel check` for a map, in the tool's order: `source` is a path (str
+def check(source, path="", select=None, ignore=None, max_per_check=100):
+    """The findings of `quorvel check` for a map, in the tool's order: `source` is a path (str
     or os.PathLike) or the map's bytes (any bytes-like object, then named `path`). `select` and
-    `ignore` (a check's name or an iterable of them) and `max_per_check` (0: no limit) are the
-    tool's --select, --ignore and --max-per-check. Raises the quorvel.Error of a map that
-    cannot be read at all."""
+    `ignore` (a check's name or an iterable of them) and `max_per_check` (0: no limit; 100 by
+    default, as the library's and the tool's) are the tool's --select, --ignore and
+    --max-per-check. Raises ValueError for a name that is not a check's, and the quorvel.Error
+    of a map that cannot be read at all."""
     return _quorvel._check(source, path, select, ignore, max_per_check)
 
 

@@ -41,10 +41,10 @@ def test_check_and_layout_are_the_tools(request, which):
     path = request.getfixturevalue(which)
     _, lines, _ = json_lines("check", path, "--format", "json")
     findings = [line for line in lines if "Check" in line]
-    got = quorvel.check(path, max_per_check=100)
+    got = quorvel.check(path)  # 100 a check by default, as the tool lists them
     assert [{k: v for k, v in f._asdict().items() if v is not None or k != "Omitted"} for f in got] == findings
     # From bytes in memory, named as the path is.
-    assert quorvel.check(path.read_bytes(), str(path), max_per_check=100) == got
+    assert quorvel.check(path.read_bytes(), str(path)) == got
 
     _, [shown], _ = json_lines("layout", path, "--format", "json")
     layout = quorvel.layout(path)
@@ -70,8 +70,11 @@ def test_findings_name_the_tags_they_concern(damaged_map):
         quorvel.check(b"\0" * 100)
     assert [f.Check for f in quorvel.check(damaged_map, select="bad-text")] == ["bad-text"]
     assert "bad-text" not in {f.Check for f in quorvel.check(damaged_map, ignore=["bad-text"])}
-    with pytest.raises(ValueError, match="unknown check"):
+    # The library's words, which list the checks.
+    with pytest.raises(ValueError, match="unknown check 'nonsense'; the checks are past-end, cut, "):
         quorvel.check(damaged_map, select="nonsense")
+    with pytest.raises(ValueError, match="unknown check 'past_end'"):
+        quorvel.check(damaged_map, ignore=["cut", "past_end"])
 
 
 @pytest.mark.parametrize(
