@@ -60,7 +60,7 @@ inline constexpr std::size_t kListedTagOverlaps = 100;
 /// own cap): no sweep, and OmittedTagOverlaps 0.
 inline constexpr std::size_t kNoTagOverlaps = ~std::size_t{0};
 
-/// What ForEachTagPair found. Plain data.
+/// What ForEachTagPair found. Plain data, shared freely between threads.
 struct TagPairs {
   /// Every pair.
   std::uint64_t Count = 0;
