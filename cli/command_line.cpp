@@ -272,7 +272,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
   if (given(identifierOptions)) {
     options.Filter.Identifier = ParseIdentifier(identifier);
     if (!options.Filter.Identifier) {
-      return UsageError("--id: not a 32-bit decimal or 0x hex number: " + identifier);
+      return UsageError(
+          "--id: takes a 32-bit identifier, decimal from -2147483648 to 2147483647 or hex from "
+          "0x0 to 0xFFFFFFFF, not '" +
+          VisibleText(identifier) + "'");
     }
   }
   try {

@@ -69,6 +69,9 @@ TEST_F(HostileInputTest, EveryNumericOptionTakesItsRangeAndSaysItOtherwise) {
   };
   const std::string kChecks = "takes a whole number from 0 to 2147483647";
   const std::string kJobs = "takes a whole number from 1 to 65536";
+  const std::string kIdentifiers =
+      "takes a 32-bit identifier, decimal from -2147483648 to 2147483647 or hex from 0x0 to "
+      "0xFFFFFFFF";
   const Case cases[] = {
       {{"check", "--max-per-check", "0"}, 0, ""},
       {{"check", "--max-per-check", "2147483647"}, 0, ""},
@@ -88,6 +91,11 @@ TEST_F(HostileInputTest, EveryNumericOptionTakesItsRangeAndSaysItOtherwise) {
       {{"check", "--jobs", "-3"}, 2, kJobs},
       {{"tags", "--jobs", ""}, 2, kJobs},
       {{"dump", "--jobs", "99999999999999999999"}, 2, kJobs},
+      {{"tags", "--id", "-2147483648"}, 0, ""},
+      {{"tags", "--id", "0xFFFFFFFF"}, 0, ""},
+      {{"tags", "--id", "2147483648"}, 2, kIdentifiers + ", not '2147483648'"},
+      {{"tags", "--id", "0x100000000"}, 2, kIdentifiers},
+      {{"tags", "--id", ""}, 2, kIdentifiers + ", not ''"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -98,7 +106,7 @@ TEST_F(HostileInputTest, EveryNumericOptionTakesItsRangeAndSaysItOtherwise) {
     ProcessResult result = RunQuorvel(args);
     EXPECT_EQ(result.ExitStatus, c.Status) << result.Err;
     if (c.Says.empty()) {
-      EXPECT_THAT(result.Err, Not(HasSubstr("whole number")));
+      EXPECT_THAT(result.Err, Not(HasSubstr("takes a")));
     } else {
       EXPECT_THAT(result.Err, HasSubstr(c.Says));
       EXPECT_THAT(result.Err, HasSubstr("Try 'quorvel --help'"));
