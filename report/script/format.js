@@ -33,6 +33,16 @@ const HIDDEN_CONTROLS = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u2
 function visible(text) {
   return text.replace(HIDDEN_CONTROLS, (c) => '\\u{' + c.codePointAt(0).toString(16) + '}');
 }
+// A name as a tooltip quotes it, as the tool's messages do: its first `most` characters, and
+// for a longer one an ellipsis and its length in bytes. The table shows names whole.
+function quoted(name, most = 200) {
+  let end = 0;
+  for (let count = 0; end < name.length && count < most; count++) {
+    end += name.codePointAt(end) > 0xFFFF ? 2 : 1;
+  }
+  if (end >= name.length) return visible(name);
+  return visible(name.slice(0, end)) + '\u2026(' + new TextEncoder().encode(name).length + ' bytes)';
+}
 function element(tag, className, text) {
   const node = document.createElement(tag);
   if (className) node.className = className;

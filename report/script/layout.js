@@ -113,7 +113,7 @@ const layout = (function () {
   function tagDetails(tag) {
     const name = nameOf(tag);
     return 'tag ' + tag + '  ' + visible(classOf(tag)) + '  ' + hex32(T.Identifier[tag]) + '\n' +
-        (name === '' ? '(no name)' : visible(name)) + '\n' + signedHex(fileOffsetOf(tag)) + ' to ' +
+        (name === '' ? '(no name)' : quoted(name)) + '\n' + signedHex(fileOffsetOf(tag)) + ' to ' +
         signedHex(fileOffsetOf(tag) + T.Size[tag]) + '  ' + humanBytes(T.Size[tag]) +
         (T.Size[tag] >= 1024 ? ' (' + grouped(T.Size[tag]) + ' bytes)' : '');
   }

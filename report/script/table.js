@@ -209,7 +209,7 @@ const table = (function () {
       cell(row, signedHex(fileOffsetOf(tag)), 'hex');
       const name = nameOf(tag);
       const nameCell = cell(row, name === '' ? '(no name)' : visible(name), name === '' ? 'muted' : '');
-      nameCell.title = visible(name);
+      nameCell.title = quoted(name);
       const actions = cell(row, '', 'actions');
       actions.appendChild(copyButton('path', 'Copy where extract writes it',
           () => copy(extractPathOf(tag), 'the extraction path')));

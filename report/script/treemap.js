@@ -107,7 +107,7 @@ const treemap = (function () {
       if (item.kind === 'tag') cell.dataset.number = String(item.tag);
       if (item.kind === 'folder') cell.dataset.folder = String(item.folder);
       if (item.kind === 'class') cell.dataset.class = item.name;
-      const detail = visible(item.name) + '  ' + humanBytes(item.bytes) +
+      const detail = quoted(item.name) + '  ' + humanBytes(item.bytes) +
           (item.count ? ', ' + grouped(item.count) + ' tags' : '');
       cell.title = detail;
       if (item.w > 30 && item.h > 16) {

@@ -365,16 +365,20 @@ describe('untrusted names', () => {
   });
 
   test('show their controls as escapes, and no name reorders the text around it', async () => {
-    const names = ['rtl\\\u202Egnp.exe', 'csi\u009B2J', 'iso\u2067late', '\u05E9\u05DC\u05D5\u05DD 12'];
+    const names = ['rtl\\\u202Egnp.exe', 'csi\u009B2J', 'iso\u2067late', '\u05E9\u05DC\u05D5\u05DD 12',
+      'long\\' + '\u00E9'.repeat(300)];
     const mapPath = buildMap('controls.map', names.map((name, i) => ['bitm', 0x100 + i, 16, name]));
     const {page, problems} = await open(reportOf(mapPath));
     assert.deepEqual(problems, []);
     const cells = await page.$$eval('#tag-body tr', (rows) => rows.map((r) => r.cells[6].textContent));
-    assert.deepEqual(cells, ['rtl\\\\u{202e}gnp.exe', 'csi\\u{9b}2J', 'iso\\u{2067}late', names[3]]);
+    assert.deepEqual(cells, ['rtl\\\\u{202e}gnp.exe', 'csi\\u{9b}2J', 'iso\\u{2067}late', names[3], names[4]]);
+    // The table keeps a long name whole; its tooltip quotes 200 characters and the length.
+    const title = await page.$eval('#tag-body tr[data-number="4"] td:nth-child(7)', (cell) => cell.title);
+    assert.equal(title, names[4].slice(0, 200) + '\u2026(605 bytes)');
     const rawControls = await page.evaluate(() =>
       /[\u0080-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/.test(document.body.innerText));
     assert.equal(rawControls, false);
-    for (let tag = 0; tag < names.length; tag++) {
+    for (let tag = 0; tag < 4; tag++) {
       await page.click(`#tag-body tr[data-number="${tag}"]`);
       // The selected tag's line reads left to right: "name", the name, then "class".
       const boxes = await page.evaluate(() => {
