@@ -56,6 +56,7 @@ TEST_F(ThreadLimitTest, EveryCommandThatStartsThreadsGoesOnWithFewer) {
       {"extract", "extract " + big + " -o OUT --class scnr --format json --jobs 6"},
       {"report", "report " + big + " -o -"},
       {"several maps", "tags --jobs 4 " + small + " " + small + " " + small + " " + big},
+      {"hashes", "tags --hash --format csv --jobs 6 " + big},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
