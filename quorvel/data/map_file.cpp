@@ -12,6 +12,7 @@
 #include "quorvel/error.hpp"
 #include "quorvel/io/binary_reader.hpp"
 #include "quorvel/io/file_stream.hpp"
+#include "quorvel/io/internal/change_watch.hpp"
 #include "quorvel/io/memory_stream.hpp"
 #include "quorvel/text/visible_text.hpp"
 
@@ -22,6 +23,7 @@ struct MapFile::Source {
   // From a path: the file, shared with the streams OpenStream() gives, and its state when the
   // table was read. From bytes: Data and Length only.
   std::shared_ptr<FileStream> File;
+  internal::ChangeWatch Watch;
   FileState State;
   const std::uint8_t* Data = nullptr;
   std::int64_t Length = 0;
@@ -81,6 +83,7 @@ MapFile::MapFile(const std::string& path) : source_(std::make_unique<Source>()) 
   Source& source = *source_;
   source.Path = path;
   source.File = std::make_shared<FileStream>(path, FileMode::Open, FileAccess::Read);
+  source.Watch = internal::ChangeWatch(path);
   // The state before the reading: a change during it is then noticed at the first data read.
   source.State = source.File->State();
   source.Length = source.State.Size;
@@ -129,7 +132,8 @@ void MapFile::CheckUnchanged() const {
   }
   // A program that rewrites a file and then puts its modification time back still changes
   // its status time.
-  if (now->Modified != then.Modified || now->StatusChanged != then.StatusChanged) {
+  if (now->Modified != then.Modified || now->StatusChanged != then.StatusChanged ||
+      source.Watch.WrittenSince()) {
     ThrowChanged(source.Path, "it was modified");
   }
 }

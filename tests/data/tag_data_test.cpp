@@ -305,6 +305,21 @@ TEST(TagDataTest, AChangedFileIsNoticedBeforeItsDataIsRead) {
          return true;
        },
        "it was modified"},
+      {"rewritten in place at once, same size, its times as they were",
+       [&](const std::string& path, testing::TempDir&) {
+#if defined(__linux__)
+         // Within a clock tick of the open, or its time put back: only the write tells it.
+         testing::Bytes changed = bytes;
+         changed.back() ^= 0xFF;
+         testing::WriteFile(path, changed);
+         testing::SetModificationTime(path, 1500000000);
+         return true;
+#else
+         (void)path;
+         return false;  // the system reports no writes
+#endif
+       },
+       "it was modified"},
       {"cut short",
        [&](const std::string& path, testing::TempDir&) {
          std::filesystem::resize_file(path, bytes.size() - 10);
