@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Quorvel {
 namespace testing_data {
@@ -42,19 +43,23 @@ TEST(GlobTest, CraftedPatternsAgainstLongNames) {
     std::string Text;
     bool Matches;
   };
-  const std::string name(4096, 'x');
+  std::vector<Case> cases;
+  for (std::size_t n : {1024, 4096, 16384}) {
+    const std::string name(n, 'x');
+    const std::string open(n, '[');
+    cases.push_back({"*" + open, name, false});
+    cases.push_back({"*" + open, name + open, true});
+    cases.push_back({open, open, true});
+    cases.push_back({"[!" + open, "[!" + open, true});
+    // Name x pattern steps, no fewer: the largest size only for the shapes above.
+    if (n > 4096) continue;
+    cases.push_back({"*" + open.substr(0, n / 2) + "]", name, false});
+    cases.push_back({"*" + std::string(n - 1, '?') + "y", name, false});
+  }
   std::string stars;
   for (int i = 0; i < 2000; ++i) stars += "*x";
-  const Case cases[] = {
-      {"*" + std::string(4096, '['), name, false},
-      {"*" + std::string(4096, '['), name + std::string(4096, '['), true},
-      {"*" + std::string(2048, '[') + "]", name, false},
-      {std::string(4096, '['), std::string(4096, '['), true},
-      {"[!" + std::string(4096, '['), "[!" + std::string(4096, '['), true},
-      {stars + "y", name, false},
-      {stars, name, true},
-      {"*" + std::string(4095, '?') + "y", name, false},
-  };
+  cases.push_back({stars + "y", std::string(4096, 'x'), false});
+  cases.push_back({stars, std::string(4096, 'x'), true});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Pattern.substr(0, 16) + "... (" + std::to_string(c.Pattern.size()) + ")");
     EXPECT_EQ(GlobMatches(c.Pattern, c.Text), c.Matches);
