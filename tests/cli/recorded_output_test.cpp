@@ -132,6 +132,11 @@ std::vector<Run> Runs() {
     }
   }
   runs.push_back({"tags --jobs 3 (same as one job)", "\"$Q\" tags --jobs 3 " + all});
+  for (std::string args : {"tags --hash --format text", "tags --hash --format json",
+                           "tags --hash --format csv", "dump --hash --format json"}) {
+    args += " " + all;
+    runs.push_back({args, "\"$Q\" " + args});
+  }
   // Extraction: the manifest, then the tree written (path and size of each file).
   const std::string tree =
       " ; echo \"status $?\" >&2; (cd out && find . -type f -printf '%P %s\\n' | LC_ALL=C sort)";
