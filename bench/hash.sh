@@ -23,10 +23,10 @@ map="$work/data.map"
 tags=$("$quorvel" info "$map" --format json | python3 -c 'import json, sys; print(json.load(sys.stdin)["Header"]["FileCount"])')
 echo "== $tags tags, $(du -h --apparent-size "$map" | cut -f1) file, $(nproc) processors"
 
-# The digests are sha256sum's of the extracted files (a sample of a hundred tags).
+# The digests are sha256sum's of the extracted files (one tag in twenty).
 "$quorvel" extract "$map" -o "$work/out" --name 'levels\area1\*' >/dev/null
 "$quorvel" tags "$map" --hash --format csv --name 'levels\area1\*' | tail -n +2 |
-  awk -F, '{ split($8, part, "\\"); print $9 "  levels/area1/" part[3] ".bitm" }' | head -n 100 \
+  awk -F, '{ split($8, part, "\\"); print $9 "  levels/area1/" part[3] ".bitm" }' \
   >"$work/expected.sha256"
 (cd "$work/out" && sha256sum --quiet -c "$work/expected.sha256")
 rm -rf "$work/out"

@@ -11,3 +11,5 @@ cmake --build --preset bench >/dev/null
 "$build/tests/support/quorvel-make-sample-map" "$build/smoke.map" --tags 1000
 "$build/bench/quorvel-read-once" map "$build/smoke.map"
 "$build/bench/quorvel-read-once" floor "$build/smoke.map"
+"$build/bench/quorvel-bench-hash-map" "$build/smoke-hash.map" 8
+"$build/cli/quorvel" tags "$build/smoke-hash.map" --hash --format csv | tail -n 1
