@@ -2,7 +2,8 @@
 # Measures quorvel extract against tar: every tag of a map of 10,000 tags of 4 to 64 KiB, into a
 # new folder on the same file system, against `tar -xf` of a tarball holding the same files
 # (made from a first extraction), as a ratio in one hyperfine run; and the peak memory of
-# extracting one 1.5 GiB tag (sparse) against that of reading the map alone.
+# extracting one 1.5 GiB tag (sparse) against that of reading the map alone; and the peak memory
+# of the extraction paths of 16 MiB of names too deep, and at the deepest the rule takes.
 # Needs hyperfine (QUORVEL_WITH_BENCH_TOOLS=1 bash tools/install-deps.sh installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,3 +40,13 @@ read_only=$(peak_rss "$quorvel" info "$work/huge.map")
 echo "== one 1.5 GiB tag: peak memory $extract KiB extracting, $read_only KiB reading the map alone"
 echo "   the file: $(stat -c '%s bytes, %b blocks of %B' "$work/huge-out/huge/bitmap.bitm")"
 rm -rf "$work/huge-out" "$work/to"
+
+# Names deeper than the naming rule takes are refused before their folders are made: memory
+# stays near that of reading the map, however deep. At the limit each folder is made, once.
+for shape in deep at-limit; do
+  "$build/bench/quorvel-bench-extract-map" "$work/$shape.map" "$shape" 16
+  paths=$(peak_rss "$quorvel" report "$work/$shape.map" -o "$work/$shape.html")
+  read_only=$(peak_rss "$quorvel" info "$work/$shape.map")
+  echo "== 16 MiB of names, $shape: peak memory $paths KiB in report, $read_only KiB reading the map alone"
+  rm -f "$work/$shape.map" "$work/$shape.html"
+done

@@ -1,6 +1,8 @@
 // Writes a map for the extraction benchmark: with a count of N, N tags of 4 to 64 KiB of data
 // that does not compress to holes, named like paths over a few hundred folders; with 1, one
-// tag of 1.5 GiB that is a hole but for its first bytes (a sparse file).
+// tag of 1.5 GiB that is a hole but for its first bytes (a sparse file). With `deep MiB` or
+// `at-limit MiB`: about MiB megabytes of names of one-letter folders, each 5000 folders deep
+// (refused by the naming rule) or 4096 deep (the most it takes), each name its own folders.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -11,11 +13,24 @@
 #include "tests/support/map_builder.hpp"
 
 int main(int argc, char** argv) {
+  using namespace Quorvel::testing;
+  if (argc == 4) {
+    std::string shape = argv[2];
+    std::size_t folders = shape == "deep" ? 5000 : 4096;
+    std::size_t tags = std::strtoull(argv[3], nullptr, 10) * (1 << 20) / (2 * folders);
+    MapBuilder builder;
+    for (std::size_t i = 0; i < tags; ++i) {
+      std::string name = std::to_string(i);
+      for (std::size_t f = 1; f < folders; ++f) name += "\\a";
+      builder.AddTag({"bitm", static_cast<std::int32_t>(i), 0, name + "\\f"});
+    }
+    WriteMapFile(argv[1], builder.Build());
+    return 0;
+  }
   if (argc != 3) {
-    std::cerr << "usage: quorvel-bench-extract-map OUTPUT TAGS\n";
+    std::cerr << "usage: quorvel-bench-extract-map OUTPUT TAGS | OUTPUT deep|at-limit MIB\n";
     return 2;
   }
-  using namespace Quorvel::testing;
   std::size_t count = std::strtoull(argv[2], nullptr, 10);
   std::mt19937 random(42);
   MapBuilder builder;

@@ -314,6 +314,13 @@ class TreePart {
 
   std::vector<ExtractPaths::FolderEntry>& Folders() { return folders_; }
 
+  // Once every tag of the part is placed, only its folders are needed: a part of a few names
+  // thousands of folders deep holds tables as big as its folders.
+  void Finished() {
+    entries_ = internal::NameTable(0);
+    walked_ = internal::NameTable(0);
+  }
+
  private:
   std::vector<ExtractPaths::FolderEntry> folders_;
   internal::NameTable entries_;
@@ -412,6 +419,7 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
       paths_[tag] = parts[folder]->Place(name, split, 1, tag, clashedAtTop[tag] != 0,
                                          extensions.Of(objects.Class[tag]));
     }
+    parts[folder]->Finished();
   };
   std::atomic<std::size_t> next{1};
   std::exception_ptr failure;  // the first (memory running out), raised once all are done
@@ -443,6 +451,9 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
   if (failure) std::rethrow_exception(failure);
 
   folders_ = std::move(top.Folders());
+  std::size_t total = folders_.size();
+  for (const std::unique_ptr<TreePart>& part : parts) total += part ? part->Folders().size() : 0;
+  folders_.reserve(total);
   std::vector<std::uint32_t> base(below.size(), 0);  // where a part's own folders start, less 1
   for (std::size_t folder = 1; folder < below.size(); ++folder) {
     if (!parts[folder]) continue;
