@@ -75,6 +75,38 @@ const filterInputs = {
   id: document.querySelector('[data-filter="id"]'),
 };
 
+// The first range of a wildcard written the wrong way round ("z-a"), which holds no character
+// and which the tool refuses, its sets read as globMatcher() reads them; null when none is.
+function reversedRange(pattern) {
+  const chars = Array.from(pattern, (c) => c.codePointAt(0));
+  const close = 0x5D;
+  const lastClose = chars.lastIndexOf(close);
+  for (let p = 0; p < chars.length;) {
+    if (chars[p] !== 0x5B) {
+      p++;
+      continue;
+    }
+    let i = p + 1;
+    if (i < chars.length && (chars[i] === 0x21 || chars[i] === 0x5E)) i++;
+    if (lastClose <= i) {
+      p++;
+      continue;
+    }
+    let first = true;
+    while (i < chars.length && (chars[i] !== close || first)) {
+      first = false;
+      const low = chars[i++];
+      if (i + 1 < chars.length && chars[i] === 0x2D && chars[i + 1] !== close) {
+        const high = chars[i + 1];
+        if (high < low) return String.fromCodePoint(low) + '-' + String.fromCodePoint(high);
+        i += 2;
+      }
+    }
+    p = i < chars.length ? i + 1 : p + 1;
+  }
+  return null;
+}
+
 function applyFilter() {
   const classText = filterInputs.class.value;
   const nameText = filterInputs.name.value;
@@ -97,7 +129,14 @@ function applyFilter() {
       filterInputs.id.setAttribute('aria-invalid', 'true');
     }
   }
-  const pattern = nameText === '' ? null : globMatcher(nameText);
+  filterInputs.name.removeAttribute('aria-invalid');
+  const reversed = nameText === '' ? null : reversedRange(nameText);
+  if (reversed !== null) {
+    noTag = true;
+    problem = 'Name: the wildcard has the reversed range ' + visible(reversed) + ', which holds no character';
+    filterInputs.name.setAttribute('aria-invalid', 'true');
+  }
+  const pattern = nameText === '' || noTag ? null : globMatcher(nameText);
   const n = pattern ? allNames() : null;
   const taken = new Uint32Array(noTag ? 0 : tagCount);
   let count = 0;

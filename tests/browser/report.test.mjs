@@ -180,6 +180,13 @@ describe('the filter', () => {
   test('a name wildcard takes what `quorvel tags --name` takes', async () => {
     for (const pattern of new Set(cases.map(([p]) => p).filter((p) => p !== ''))) {
       await setFilter(page, 'name', pattern);
+      const refused = spawnSync(TOOL, ['tags', mapPath, '--name', pattern]);
+      if (refused.status === 2) {
+        // What the tool refuses, the page says is wrong, and shows no tag for.
+        assert.equal(await shownCount(page), 0, pattern);
+        assert.match(await page.$eval('#filter-error', (node) => node.textContent), /^Name: /, pattern);
+        continue;
+      }
       const expected = numbersOf('--name', pattern);
       assert.equal(await shownCount(page), expected.length, pattern);
       assert.deepEqual(await shownRows(page), expected.slice(0, (await shownRows(page)).length), pattern);
