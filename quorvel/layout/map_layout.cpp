@@ -1,6 +1,7 @@
 #include "quorvel/layout/map_layout.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <iterator>
 #include <memory>
@@ -30,9 +31,22 @@ bool IsControl(char32_t c) { return IsHiddenControl(c); }
 // What is wrong with bytes[0, size) as text: nothing, ill-formed UTF-8, or a control character.
 enum class TextFault { None, IllFormed, Control };
 TextFault Check(const std::uint8_t* bytes, std::size_t size) {
-  // Names are almost always ASCII: then only a control character can be wrong.
+  // Names are almost always ASCII: then only a control character can be wrong, a byte below
+  // 0x20 or 0x7F, looked for eight bytes at a time (a byte x < n when (x - n) & ~x has its
+  // high bit, exact for bytes below 0x80).
   if (internal::IsAscii(bytes, size)) {
-    for (std::size_t i = 0; i < size; ++i) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      std::uint64_t del = word ^ (kOnes * 0x7F);
+      if ((((word - kOnes * 0x20) & ~word) | ((del - kOnes) & ~del)) & kHighBits) {
+        return TextFault::Control;
+      }
+    }
+    for (; i < size; ++i) {
       if (IsControl(bytes[i])) return TextFault::Control;
     }
     return TextFault::None;
@@ -95,22 +109,16 @@ TextFault CheckText(Window& window, const std::string& decoded, std::int64_t sta
   return fault;
 }
 
-// Each text of `texts` starts at starts[i] and ends `tail` bytes before the next start (or
-// before `end` for the last one).
-void FindBadTexts(Stream& stream, const std::vector<std::string>& texts,
-                  const std::vector<std::int64_t>& starts, std::int64_t end, std::int64_t tail,
-                  bool inName, MapLayout& layout) {
-  Window window(stream);
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    std::int64_t next = i + 1 < texts.size() ? starts[i + 1] : end;
-    std::string raw;
-    TextFault fault = CheckText(window, texts[i], starts[i], next - tail, &raw);
-    if (fault == TextFault::IllFormed) {
-      (inName ? layout.IllFormedNames : layout.IllFormedClasses).emplace(i, std::move(raw));
-    }
-    if (fault != TextFault::None) {
-      layout.BadTexts.push_back({i, inName, starts[i], fault == TextFault::IllFormed});
-    }
+// What is wrong with text `i`, whose bytes are [start, end) of the stream, noted in `layout`.
+void NoteBadText(Window& window, const std::string& text, std::size_t i, std::int64_t start,
+                 std::int64_t end, bool inName, MapLayout& layout) {
+  std::string raw;
+  TextFault fault = CheckText(window, text, start, end, &raw);
+  if (fault == TextFault::IllFormed) {
+    (inName ? layout.IllFormedNames : layout.IllFormedClasses).emplace(i, std::move(raw));
+  }
+  if (fault != TextFault::None) {
+    layout.BadTexts.push_back({i, inName, start, fault == TextFault::IllFormed});
   }
 }
 
@@ -179,44 +187,47 @@ class LayoutReader {
     BinaryReader br(stream);
 
     // Each entry 16 bytes after the one before, unless its class code is not ASCII: then its
-    // characters are decoded again, as the reader did, to find where it ended.
+    // characters are decoded again, as the reader did, to find where it ended. Each text is
+    // checked as its place is found: a class code's bytes end where the entry's three words
+    // begin, a name's at its NUL. Nothing is kept per tag.
+    constexpr std::int64_t kWordBytes = MapFormat::kEntryBytes - MapFormat::kClassChars;
+    Window window(stream);
     EntryOffsetTable& entries = layout.EntryOffsets;
     entries.path_ = map.FilePath;
     entries.first_ = map.Index.TagsOffset;
     entries.count_ = count;
-    std::vector<std::int64_t> entryStarts(count);
     std::int64_t at = map.Index.TagsOffset;
     for (std::size_t i = 0; i < count; ++i) {
-      entryStarts[i] = at;
+      std::int64_t start = at;
       const std::string& code = map.Objects.Class[i];
       if (code.size() == MapFormat::kClassChars && IsAsciiText(code)) {
         at += MapFormat::kEntryBytes;
-        continue;
+      } else {
+        stream.SetPosition(at);
+        char32_t chars[MapFormat::kClassChars];
+        br.ReadChars(chars, MapFormat::kClassChars);
+        at = stream.Position() + kWordBytes;
+        entries.longer_.emplace_back(
+            i, at - entries.first_ - MapFormat::kEntryBytes * static_cast<std::int64_t>(i + 1));
       }
-      stream.SetPosition(at);
-      char32_t chars[MapFormat::kClassChars];
-      br.ReadChars(chars, MapFormat::kClassChars);
-      at = stream.Position() + MapFormat::kEntryBytes -
-           static_cast<std::int64_t>(MapFormat::kClassChars);
-      entries.longer_.emplace_back(
-          i, at - entries.first_ - MapFormat::kEntryBytes * static_cast<std::int64_t>(i + 1));
+      NoteBadText(window, code, i, start, at - kWordBytes, false, layout);
     }
     std::int64_t entriesEnd = at;
 
     // Names back to back: an ASCII name is its bytes and a NUL; another is read again to
     // its NUL.
-    std::vector<std::int64_t> nameStarts(count);
     at = map.Header.FileTableOffset;
     for (std::size_t i = 0; i < count; ++i) {
-      nameStarts[i] = at;
+      std::int64_t start = at;
       const std::string& name = map.Objects.Name[i];
       if (IsAsciiText(name)) {
         at += static_cast<std::int64_t>(name.size()) + 1;
-        continue;
+      } else {
+        stream.SetPosition(at);
+        br.ReadNulTerminatedString();
+        at = stream.Position();
       }
-      stream.SetPosition(at);
-      br.ReadNulTerminatedString();
-      at = stream.Position();
+      NoteBadText(window, name, i, start, at - 1, true, layout);
     }
     std::int64_t namesEnd = at;
 
@@ -224,9 +235,6 @@ class LayoutReader {
     std::int64_t tableStart =
         count == 0 ? std::int64_t{map.Index.TagsOffset} + 8 : map.Index.TagsOffset;
     std::int64_t tableEnd = count == 0 ? std::int64_t{map.Index.TagsOffset} + 12 : entriesEnd;
-    // A class code's bytes end where the entry's three words begin; a name's at its NUL.
-    FindBadTexts(stream, map.Objects.Class, entryStarts, entriesEnd, 12, false, layout);
-    FindBadTexts(stream, map.Objects.Name, nameStarts, namesEnd, 1, true, layout);
 
     // As every FileOffset, wrapped to 32 bits: the first tag, whose stored offset defines the
     // secondary magic, then always starts where the meta region does.
