@@ -34,12 +34,13 @@ struct ExtractPath {
 /// Where each tag of a map is extracted to: folders and a file name under the output folder,
 /// the same on every platform. Names are untrusted, so the rule leaves nothing that climbs out,
 /// is absolute, or cannot be a file name on Windows or Linux:
-///   - the name's components (split on `\` and `/`) are folders and the last one the file,
-///     with `.CLASS` after it (the class code less trailing spaces; none when nothing is
-///     left); empty, `.` and `..` components are dropped; a tag with no component left, or no
-///     name, goes to `_unnamed/N.CLASS`;
-///   - control characters, `< > : " | ? * / \`, `%` and NUL are written `%XX`, and so is a
-///     trailing dot or space of a component (of the file name: of the part before `.CLASS`);
+///   - the name's components (split on the backslash and `/`) are folders and the last one
+///     the file, with `.CLASS` after it (the class code less trailing spaces; none when
+///     nothing is left); empty, `.` and `..` components are dropped; a tag with no component
+///     left, or no name, goes to `_unnamed/N.CLASS`;
+///   - control characters, `< > : | ? * /`, the double quote, the backslash, the percent
+///     sign and NUL are written as a percent sign and two hex digits, and so is a trailing dot
+///     or space of a component (of the file name: of the part before `.CLASS`);
 ///     a component whose part before its first dot is a name Windows reserves (CON, NUL,
 ///     COM1, ..., in any case) gets a leading `_`; the class code is written by the same rules;
 ///   - a component longer than 255 bytes is cut on a character boundary so that it fits;
@@ -54,8 +55,8 @@ struct ExtractPath {
 /// whichever tags are extracted, and whatever the number of threads.
 ///
 /// Folders are held once, as a tree: tags in one folder, or below one deep prefix, share it.
-/// Making them costs time and memory in proportion to the names' bytes (and the sorting of
-/// nothing: lookups are by a hash keyed afresh each run, so no chosen names make them slow).
+/// Making them costs time and memory in proportion to the names' bytes, whatever the names:
+/// lookups are by a hash keyed afresh each run, which no names chosen in advance can crowd.
 ///
 /// Threads: a finished ExtractPaths is not changed by any member, and may be read from any
 /// number of threads at once.
