@@ -181,7 +181,7 @@ TEST(HostileCheckTest, BadTextFlagsEveryHiddenControlInNamesAndClassCodes) {
     std::string Name;
     bool Flagged;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"bitm",
        "csi\xc2\x9b"
        "2J",
@@ -200,6 +200,15 @@ TEST(HostileCheckTest, BadTextFlagsEveryHiddenControlInNamesAndClassCodes) {
       {"bitm", "nbsp\xc2\xa0 and \xe2\x80\xa9", false},
       {"bitm", "caf\xc3\xa9", false},
   };
+  // Every place of an ASCII name eight bytes at a time is looked at, and only a byte below 0x20
+  // or 0x7F is a control there.
+  for (std::size_t at = 0; at < 19; ++at) {
+    for (char byte : {'\x01', '\x1f', ' ', '~', '\x7f'}) {
+      std::string name(19, 'n');
+      name[at] = byte;
+      cases.push_back({"bitm", name, byte < ' ' || byte == '\x7f'});
+    }
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Class + " " + c.Name);
     MapBuilder builder;
