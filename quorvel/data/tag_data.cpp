@@ -57,6 +57,8 @@ std::string NotWithinFileText(const Map& map, std::size_t number, std::int64_t f
 }
 
 DataNotWithinFileError NotWithinFile(const Map& map, std::size_t number, std::int64_t fileLength) {
+  // Before the arguments below, which are made in no set order.
+  CheckTagNumber(map, number);
   return DataNotWithinFileError(
       VisibleText(map.FilePath) + ": " + NotWithinFileText(map, number, fileLength), map.FilePath,
       OffsetOf(map, number), number);
