@@ -117,11 +117,17 @@ std::size_t MapFile::TagCount() const noexcept { return source_->Contents->Objec
 void MapFile::CheckUnchanged() const {
   const Source& source = *source_;
   if (!source.File) return;
+#ifdef _WIN32
+  // No one may replace or remove a file while it is open without delete sharing, as ours is:
+  // the open file's own state tells, with no open of the path each time.
+  std::optional<FileState> now = source.File->State();
+#else
   // The path's state is the open file's own when it still names that file: one call tells a
   // replaced file and a changed one.
   std::error_code reason;
   std::optional<FileState> now = FileStream::StateAt(source.Path, reason);
   if (!now) ThrowChanged(source.Path, "the path names no file now (" + reason.message() + ")");
+#endif
   const FileState& then = source.State;
   if (now->Volume != then.Volume || now->FileId != then.FileId) {
     ThrowChanged(source.Path, "another file is at its path now");
