@@ -285,6 +285,26 @@ TEST(CheckEntryTest, ATagNumberPastTheTableIsRefused) {
   }
 }
 
+TEST(CheckEntryTest, AMapRewrittenUnderItsMapFileIsNotLaidOutOrChecked) {
+  BuiltMap map = UnevenMap();
+  testing::TempDir dir;
+  std::string path = dir.File("rewritten.map");
+  testing::WriteFile(path, map.FileBytes);
+  MapFile file(path);
+  testing::Bytes longer = map.FileBytes;
+  longer.push_back(0);
+  testing::WriteFile(path, longer);
+  const std::vector<std::pair<const char*, std::function<void()>>> kCalls = {
+      {"ReadLayout", [&] { ReadLayout(file); }},
+      {"CheckMap", [&] { CheckMap(file); }},
+      {"InspectMap", [&] { InspectMap(file); }},
+  };
+  for (const auto& [name, call] : kCalls) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(call(), MapChangedError);
+  }
+}
+
 // Each thread's results, made at the same time as the others', against one thread's alone.
 std::size_t WrongResultsOfTenThreads(const MapFile& file) {
   CheckOptions options;
