@@ -32,9 +32,8 @@ void CheckReadable(const MapFile& file, std::size_t number) {
 
 }  // namespace
 
-void CheckTagNumber(const Map& map, std::size_t number) {
-  std::size_t count = map.Objects.Size.size();
-  if (number >= count) throw TagNumberError(number, count, map.FilePath);
+void ThrowTagNumberError(const Map& map, std::size_t number) {
+  throw TagNumberError(number, map.Objects.Size.size(), map.FilePath);
 }
 
 std::int64_t FileOffsetOf(const Map& map, std::size_t number) {

@@ -64,8 +64,14 @@ QUORVEL_API std::string NotWithinFileText(const Map& map, std::size_t number,
 QUORVEL_API DataNotWithinFileError NotWithinFile(const Map& map, std::size_t number,
                                                  std::int64_t fileLength);
 
-/// Throws TagNumberError unless `number` is a tag of `map`.
-QUORVEL_API void CheckTagNumber(const Map& map, std::size_t number);
+/// Throws the TagNumberError for `number`, a number past `map`'s table.
+[[noreturn]] QUORVEL_API void ThrowTagNumberError(const Map& map, std::size_t number);
+
+/// Throws TagNumberError unless `number` is a tag of `map`. Inline: it is made for every tag
+/// a table walk touches.
+inline void CheckTagNumber(const Map& map, std::size_t number) {
+  if (number >= map.Objects.Size.size()) ThrowTagNumberError(map, number);
+}
 
 }  // namespace Quorvel
 
