@@ -10,6 +10,7 @@
 #include "cli/render/writer.hpp"
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/fields/field_values.hpp"
+#include "quorvel/filter/tag_filter.hpp"
 #include "quorvel/hash/tag_hash.hpp"
 #include "quorvel/map/map.hpp"
 
@@ -40,9 +41,7 @@ int ShowMaps(const Options& options, int descriptor) {
       auto file = std::make_shared<const MapFile>(path);
       map = std::shared_ptr<const Map>(file, &file->Contents());
       hashed = std::make_shared<Hashed>();
-      for (std::size_t i = 0; i < map->Objects.Name.size(); ++i) {
-        if (options.Filter.Matches(*map, i)) hashed->Shown.push_back(i);
-      }
+      hashed->Shown = SelectTags(*map, options.Filter);
       hashed->Digests = HashTags(*file, hashed->Shown, hashThreads);
     } else {
       map = std::make_shared<const Map>(path, FileMode::Open, FileAccess::Read);
@@ -56,8 +55,10 @@ int ShowMaps(const Options& options, int descriptor) {
           writer->Tag(RowOf(*map, hashed->Shown[k]), hashed->Digests[k]);
         }
       } else if (options.Shown.Tags) {
-        for (std::size_t i = 0; i < map->Objects.Name.size(); ++i) {
-          if (options.Filter.Matches(*map, i)) writer->Tag(RowOf(*map, i), std::nullopt);
+        // The filter is validated once, not once a tag: a long wildcard would cost its length
+        // for every tag.
+        for (std::size_t i : SelectTags(*map, options.Filter)) {
+          writer->Tag(RowOf(*map, i), std::nullopt);
         }
       }
       writer->EndMap();
