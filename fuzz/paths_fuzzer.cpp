@@ -74,6 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (paths.size() != map.Objects.Name.size()) Quorvel::fuzz::Fail("a tag has no path");
   std::set<std::string> taken;
   for (std::size_t tag = 0; tag < paths.size(); ++tag) {
+    if (paths[tag].RefusedDepth != 0) {  // too deep: no place, and nothing made for it
+      if (paths[tag].RefusedDepth <= Quorvel::kMaxFolderDepth || !paths[tag].File.empty()) {
+        Quorvel::fuzz::Fail("a tag refused for its depth has a place");
+      }
+      continue;
+    }
     for (const std::string& folder : paths.Components(paths[tag].Folder))
       Quorvel::fuzz::CheckPathComponent(folder);
     Quorvel::fuzz::CheckPathComponent(paths[tag].File);

@@ -435,28 +435,11 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
       next = below.size();
     }
   };
-  if (count < kTagsForThreads) threads = 1;
-  threads = std::max<std::size_t>(1, std::min(threads, below.size()));
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
-  for (std::size_t i = 1; i < threads; ++i) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: those started, and this one, do the rest
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
-  if (failure) std::rethrow_exception(failure);
-
   folders_ = std::move(top.Folders());
-  std::size_t total = folders_.size();
-  for (const std::unique_ptr<TreePart>& part : parts) total += part ? part->Folders().size() : 0;
-  folders_.reserve(total);
   std::vector<std::uint32_t> base(below.size(), 0);  // where a part's own folders start, less 1
-  for (std::size_t folder = 1; folder < below.size(); ++folder) {
-    if (!parts[folder]) continue;
+  // A part's folders join the tree's after those of the parts before it.
+  auto merge = [&](std::size_t folder) {
+    if (!parts[folder]) return;
     std::vector<FolderEntry>& own = parts[folder]->Folders();
     base[folder] = static_cast<std::uint32_t>(folders_.size() - 1);
     for (std::size_t local = 1; local < own.size(); ++local) {
@@ -466,6 +449,33 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
       folders_.push_back(std::move(entry));
     }
     parts[folder].reset();
+  };
+  if (count < kTagsForThreads) threads = 1;
+  threads = std::max<std::size_t>(1, std::min(threads, below.size()));
+  if (threads == 1) {
+    // Each part joins the tree as soon as it is made: no more than one is held besides it.
+    for (std::size_t folder = 1; folder < below.size(); ++folder) {
+      if (below[folder].empty()) continue;
+      makePart(folder);
+      merge(folder);
+    }
+  } else {
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t i = 1; i < threads; ++i) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those started, and this one, do the rest
+      }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
+    std::size_t total = folders_.size();
+    for (const std::unique_ptr<TreePart>& part : parts) total += part ? part->Folders().size() : 0;
+    folders_.reserve(total);
+    for (std::size_t folder = 1; folder < below.size(); ++folder) merge(folder);
   }
   for (std::size_t tag = 0; tag < count; ++tag) {
     std::uint32_t folder = topOf[tag];

@@ -23,10 +23,13 @@ using testing::ProcessResult;
 using testing::RunShell;
 
 // What runs a command under a limit of `processes`. The limit is not enforced on root, so a
-// test run as root drops to nobody first.
+// test run as root drops to nobody first. The leak checker of a sanitized build needs a thread
+// of its own at exit, which the limit refuses: it is off there.
 std::string Limited(int processes) {
   std::string limit = "prlimit --nproc=" + std::to_string(processes) + " ";
-  return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " + limit : limit;
+  std::string noLeakCheck = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
+  return noLeakCheck +
+         (::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " + limit : limit);
 }
 
 class ThreadLimitTest : public ::testing::Test {
