@@ -249,8 +249,12 @@ std::string ClashSuffix(std::size_t tag, int k) {
 class TreePart {
  public:
   explicit TreePart(std::size_t tags) : entries_(tags * 3 / 2 + 16), walked_(tags + 16) {
-    folders_.push_back({0, "", 0});
+    own_.push_back({0, "", 0});
   }
+  // A part whose folders go straight into the tree's, `root` its top folder there: its folder
+  // numbers are then the tree's own.
+  TreePart(std::size_t tags, internal::Blocks<ExtractPaths::FolderEntry>& tree, std::uint32_t root)
+      : entries_(tags * 3 / 2 + 16), walked_(tags + 16), tree_(&tree), root_(root) {}
 
   // The folder `part` names in `folder`, made when missing; a file of that name there makes it
   // another folder, with `tag`'s clash suffix (and `clashed` set).
@@ -261,8 +265,13 @@ class TreePart {
     for (int k = 1;; ++k) {
       const std::uint32_t* found = entries_.Find(folder, key);
       if (!found) {
-        auto child = static_cast<std::uint32_t>(folders_.size());
-        folders_.push_back({folder, name, folders_[folder].Depth + 1});
+        auto child = static_cast<std::uint32_t>(FolderCount());
+        std::size_t depth = At(folder).Depth + 1;
+        if (tree_) {
+          tree_->push_back({folder, name, depth});
+        } else {
+          own_.push_back({folder, name, depth});
+        }
         entries_.Add(folder, key, child);
         return child;
       }
@@ -283,7 +292,7 @@ class TreePart {
       const std::string_view& last = parts.Folders[count - 1];
       return name.substr(0, static_cast<std::size_t>(last.data() + last.size() - name.data()));
     };
-    std::uint32_t folder = 0;
+    std::uint32_t folder = root_;
     std::size_t done = first;
     if (parts.Named && !clashed) {
       // The whole run of folders, then its first few folders from the deepest.
@@ -312,7 +321,7 @@ class TreePart {
     return {folder, std::move(file)};
   }
 
-  std::vector<ExtractPaths::FolderEntry>& Folders() { return folders_; }
+  std::vector<ExtractPaths::FolderEntry>& Folders() { return own_; }
 
   // Once every tag of the part is placed, only its folders are needed: a part of a few names
   // thousands of folders deep holds tables as big as its folders.
@@ -322,9 +331,16 @@ class TreePart {
   }
 
  private:
-  std::vector<ExtractPaths::FolderEntry> folders_;
+  const ExtractPaths::FolderEntry& At(std::size_t folder) const {
+    return tree_ ? (*tree_)[folder] : own_[folder];
+  }
+  std::size_t FolderCount() const { return tree_ ? tree_->size() : own_.size(); }
+
+  std::vector<ExtractPaths::FolderEntry> own_;  // when not the tree's
   internal::NameTable entries_;
   internal::NameTable walked_;
+  internal::Blocks<ExtractPaths::FolderEntry>* tree_ = nullptr;
+  std::uint32_t root_ = 0;  // this part's top folder
 };
 
 // The extension of each tag's class code, made once a code.
@@ -409,8 +425,13 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
   }
 
   std::vector<std::unique_ptr<TreePart>> parts(below.size());
+  // On one thread a part's folders go straight into the tree (`direct`); on several, each part
+  // has its own, joined to the tree's once all are made.
+  std::vector<std::uint8_t> direct(below.size(), 0);
   auto makePart = [&](std::size_t folder) {
-    parts[folder] = std::make_unique<TreePart>(below[folder].size());
+    parts[folder] = direct[folder] ? std::make_unique<TreePart>(below[folder].size(), folders_,
+                                                                static_cast<std::uint32_t>(folder))
+                                   : std::make_unique<TreePart>(below[folder].size());
     NameParts split;
     Extensions extensions;
     for (std::uint32_t tag : below[folder]) {
@@ -435,7 +456,7 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
       next = below.size();
     }
   };
-  folders_ = std::move(top.Folders());
+  for (FolderEntry& entry : top.Folders()) folders_.push_back(std::move(entry));
   std::vector<std::uint32_t> base(below.size(), 0);  // where a part's own folders start, less 1
   // A part's folders join the tree's after those of the parts before it.
   auto merge = [&](std::size_t folder) {
@@ -453,11 +474,11 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
   if (count < kTagsForThreads) threads = 1;
   threads = std::max<std::size_t>(1, std::min(threads, below.size()));
   if (threads == 1) {
-    // Each part joins the tree as soon as it is made: no more than one is held besides it.
     for (std::size_t folder = 1; folder < below.size(); ++folder) {
       if (below[folder].empty()) continue;
+      direct[folder] = 1;
       makePart(folder);
-      merge(folder);
+      parts[folder].reset();
     }
   } else {
     std::vector<std::thread> helpers;
@@ -472,14 +493,11 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
     work();
     for (std::thread& helper : helpers) helper.join();
     if (failure) std::rethrow_exception(failure);
-    std::size_t total = folders_.size();
-    for (const std::unique_ptr<TreePart>& part : parts) total += part ? part->Folders().size() : 0;
-    folders_.reserve(total);
     for (std::size_t folder = 1; folder < below.size(); ++folder) merge(folder);
   }
   for (std::size_t tag = 0; tag < count; ++tag) {
     std::uint32_t folder = topOf[tag];
-    if (folder == 0) continue;
+    if (folder == 0 || direct[folder]) continue;
     std::size_t local = paths_[tag].Folder;
     paths_[tag].Folder = local == 0 ? folder : base[folder] + local;
   }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quorvel/export.hpp"
@@ -15,6 +16,31 @@
 namespace Quorvel {
 
 class MapFile;
+
+namespace internal {
+
+// Elements in blocks of a fixed count: growing never moves those already there, so a tree of
+// millions of folders never needs room for twice as many while it grows.
+template <typename T>
+class Blocks {
+ public:
+  const T& operator[](std::size_t i) const { return blocks_[i >> kBits][i & kMask]; }
+  T& operator[](std::size_t i) { return blocks_[i >> kBits][i & kMask]; }
+  std::size_t size() const noexcept { return size_; }
+  void push_back(T&& value) {
+    if ((size_ & kMask) == 0) blocks_.emplace_back();
+    blocks_.back().push_back(std::move(value));
+    ++size_;
+  }
+
+ private:
+  static constexpr std::size_t kBits = 16;
+  static constexpr std::size_t kMask = (std::size_t{1} << kBits) - 1;
+  std::vector<std::vector<T>> blocks_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace internal
 
 /// The most folders a file is put below. A tag whose name asks for more gets no place (see
 /// ExtractPath::RefusedDepth), and none of its folders is made, in memory or on disk.
@@ -98,7 +124,7 @@ class QUORVEL_API ExtractPaths {
   std::uint64_t MapIdentity() const noexcept { return identity_; }
 
  private:
-  std::vector<FolderEntry> folders_;
+  internal::Blocks<FolderEntry> folders_;
   std::vector<ExtractPath> paths_;
   std::uint64_t identity_ = 0;
 };

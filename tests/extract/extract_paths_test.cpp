@@ -107,7 +107,7 @@ TEST(ExtractPathsTest, ABigMapGivesTheFirstTagsThePathsASmallOneDoes) {
     big.AddTag(tag);
     if (i < kSmall) small.AddTag(tag);
   }
-  ExtractPaths bigPaths(MapOf(big.Build()).Objects);
+  ExtractPaths bigPaths(MapOf(big.Build()).Objects, 4);
   ExtractPaths smallPaths(MapOf(small.Build()).Objects);
   for (std::size_t i = 0; i < kSmall; ++i) {
     ASSERT_EQ(bigPaths.Joined(i), smallPaths.Joined(i)) << "tag " << i;
