@@ -218,6 +218,8 @@ TEST_F(ExtractionTest, ForceNeverReplacesAFileThisRunWrote) {
   ASSERT_FALSE(outcomes.Failed.empty());
   EXPECT_THAT(outcomes.Failed[0], HasSubstr("1 tag 1 (..\\..\\outside\\evil): "));
   EXPECT_THAT(outcomes.Failed[0], HasSubstr("outside/evil.bitm: would replace tag 0's file"));
+  EXPECT_THAT(outcomes.Kinds, ::testing::Contains("1 replaces-file-written-this-run"));
+  EXPECT_EQ(outcomes.Codes[0], PlaceErrc::WrittenThisRun);
   EXPECT_EQ(Content("levels/a.scnr").substr(0, 4), "tag0");
 }
 
@@ -243,7 +245,42 @@ TEST_F(ExtractionTest, ALinkBelowTheFolderIsNeverFollowed) {
   Outcomes outcomes = Extract(false);
   ASSERT_FALSE(outcomes.Failed.empty());
   EXPECT_THAT(outcomes.Failed[0], HasSubstr("levels: is a symbolic link; not followed"));
+  EXPECT_EQ(outcomes.Codes[0], PlaceErrc::LinkInTheWay);
   EXPECT_TRUE(fs::is_empty(dir_.File("elsewhere")));
+}
+
+// What stands in tag 0's way (levels/a.scnr) gives its outcome a kind and a code to act on.
+TEST_F(ExtractionTest, WhatIsInTheWayHasAKindAndACode) {
+  struct Case {
+    const char* What;
+    std::function<void()> Prepare;
+    const char* Kind;
+    std::error_code Code;
+  };
+  const Case cases[] = {
+      {"a file where a folder goes", [&] { testing::WriteFile(out_ + "/levels", {'x'}); },
+       "0 unsafe-place", PlaceErrc::NotAFolder},
+      {"a folder at the file's name", [&] { fs::create_directories(out_ + "/levels/a.scnr"); },
+       "0 exists", PlaceErrc::IsAFolder},
+      {"a file at the file's name",
+       [&] {
+         fs::create_directories(out_ + "/levels");
+         testing::WriteFile(out_ + "/levels/a.scnr", {'x'});
+       },
+       "0 exists", PlaceErrc::NameTaken},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    c.Prepare();
+    Outcomes outcomes = Extract(false);
+    ASSERT_FALSE(outcomes.Kinds.empty());
+    EXPECT_EQ(outcomes.Kinds[0], c.Kind);
+    ASSERT_FALSE(outcomes.Codes.empty());
+    EXPECT_EQ(outcomes.Codes[0], c.Code);
+    EXPECT_EQ(outcomes.Written.size(), 2u);  // the others still are
+  }
 }
 
 TEST_F(ExtractionTest, TheRequestIsCheckedBeforeAnythingIsWritten) {
