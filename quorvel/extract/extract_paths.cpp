@@ -243,7 +243,8 @@ std::string ClashSuffix(std::size_t tag, int k) {
   return "~" + std::to_string(tag) + (k == 1 ? "" : "-" + std::to_string(k));
 }
 
-// Part of the folder tree: a folder (local number 0) and everything below it, with the names
+// Part of the folder tree: a folder (its root: local number 0, or its number in the tree when
+// the part's folders go straight into the tree's) and everything below it, with the names
 // every folder holds. The tags below one folder right under the output folder meet no tag
 // below another, so each such folder's part is made on its own, on any thread.
 class TreePart {
@@ -282,7 +283,7 @@ class TreePart {
     }
   }
 
-  // Walks `parts.Folders` from `first` down from folder 0 of this part, then places the file.
+  // Walks `parts.Folders` from `first` down from this part's root, then places the file.
   // A walk that met no clash always leads to the same folder, since a name once given in a
   // folder keeps it: such walks are remembered by the name's bytes up to the end of their
   // last folder, so that each tag walks only the folders no earlier name had.
