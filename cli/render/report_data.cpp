@@ -3,7 +3,11 @@
 #include "cli/render/report_data.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -69,6 +73,40 @@ class DataWriter {
   Output& out_;
 };
 
+// A hash of a class code under a key drawn once a process: a map chooses its class codes, and
+// with a hash anyone can compute it could make them all land in one bucket. Codes hold four
+// characters, at most 16 bytes, which the mixing takes in two words.
+struct KeyedCodeHash {
+  std::size_t operator()(std::string_view text) const noexcept {
+    static const std::array<std::uint64_t, 2> kKey = [] {
+      std::random_device device;
+      auto word = [&] { return (std::uint64_t{device()} << 32) | device(); };
+      return std::array<std::uint64_t, 2>{word() | 1, word() | 1};
+    }();
+    std::uint64_t hash = kKey[0] ^ text.size();
+    for (std::size_t at = 0; at < text.size(); at += 16) {
+      std::uint64_t words[2] = {0, 0};
+      std::memcpy(words, text.data() + at, std::min<std::size_t>(16, text.size() - at));
+      hash = Mix(hash ^ words[0] ^ kKey[1], words[1] ^ kKey[0]);
+    }
+    return static_cast<std::size_t>(hash);
+  }
+
+  // The high and low halves of the 128-bit product, folded.
+  static std::uint64_t Mix(std::uint64_t a, std::uint64_t b) noexcept {
+#ifdef __SIZEOF_INT128__
+    __extension__ using Wide = unsigned __int128;
+    Wide product = static_cast<Wide>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+#else
+    std::uint64_t lo = a * b;
+    std::uint64_t hi = (a >> 32) * (b >> 32) + (((a & 0xFFFFFFFF) * (b >> 32)) >> 32) +
+                       (((a >> 32) * (b & 0xFFFFFFFF)) >> 32);
+    return lo ^ hi;
+#endif
+  }
+};
+
 // Numbers standing for strings met again and again: class codes.
 class Interned {
  public:
@@ -80,7 +118,7 @@ class Interned {
   const std::vector<std::string_view>& Texts() const { return texts_; }
 
  private:
-  std::unordered_map<std::string_view, std::size_t> numbers_;
+  std::unordered_map<std::string_view, std::size_t, KeyedCodeHash> numbers_;
   std::vector<std::string_view> texts_;
 };
 
