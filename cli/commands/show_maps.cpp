@@ -9,6 +9,7 @@
 #include "cli/map_runner.hpp"
 #include "cli/render/writer.hpp"
 #include "quorvel/data/map_file.hpp"
+#include "quorvel/data/tags.hpp"
 #include "quorvel/fields/field_values.hpp"
 #include "quorvel/filter/tag_filter.hpp"
 #include "quorvel/hash/tag_hash.hpp"
@@ -55,10 +56,14 @@ int ShowMaps(const Options& options, int descriptor) {
           writer->Tag(RowOf(*map, hashed->Shown[k]), hashed->Digests[k]);
         }
       } else if (options.Shown.Tags) {
-        // The filter is validated once, not once a tag: a long wildcard would cost its length
-        // for every tag.
-        for (std::size_t i : SelectTags(*map, options.Filter)) {
-          writer->Tag(RowOf(*map, i), std::nullopt);
+        const TagFilter& filter = options.Filter;
+        if (filter.Classes.empty() && !filter.NameGlob && !filter.Identifier) {
+          // Every tag: no list of a million numbers to make first.
+          for (const Tag& tag : TagsOf(*map)) writer->Tag(tag, std::nullopt);
+        } else {
+          // The filter is validated once, not once a tag: a long wildcard would cost its
+          // length for every tag.
+          for (std::size_t i : SelectTags(*map, filter)) writer->Tag(RowOf(*map, i), std::nullopt);
         }
       }
       writer->EndMap();
