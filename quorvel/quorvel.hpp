@@ -9,6 +9,7 @@
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/data/tag_data.hpp"
 #include "quorvel/data/tags.hpp"
+#include "quorvel/describe/descriptions.hpp"
 #include "quorvel/error.hpp"
 #include "quorvel/export.hpp"
 #include "quorvel/extract/extract_paths.hpp"
