@@ -8,6 +8,7 @@ own packages (pybind11, setuptools):
 
 import os
 import re
+import subprocess
 import sys
 from pathlib import Path
 
@@ -33,6 +34,25 @@ header.parent.mkdir(parents=True, exist_ok=True)
 if not header.exists() or header.read_text() != text:
     header.write_text(text)
 
+# The report page's files, built into the render library as CMake builds them: the same
+# script (cmake/embed_files.cmake) over the same files, read from quorvel/render/CMakeLists.txt.
+render_cmake = (root / "quorvel" / "render" / "CMakeLists.txt").read_text()
+script_files = re.search(r"set\(report_script_files ([^)]*)\)", render_cmake)[1].split()
+report = root / "report"
+assets = generated / "report_assets.cpp"
+subprocess.run(
+    [
+        "cmake",
+        f"-DOUTPUT={assets}",
+        "-DNAMESPACE=" + re.search(r'"-DNAMESPACE=([^"]*)"', render_cmake)[1],
+        f"-DFILES=Page={report / 'page.html'}|Style={report / 'page.css'}|Script="
+        + "+".join(str(report / "script" / name) for name in script_files),
+        "-P",
+        str(root / "cmake" / "embed_files.cmake"),
+    ],
+    check=True,
+)
+
 # Each platform-specific source ends in _posix.cpp or _windows.cpp; this platform's half is built.
 other_half = "_posix.cpp" if sys.platform == "win32" else "_windows.cpp"
 library = sorted(
@@ -46,7 +66,7 @@ setup(
     ext_modules=[
         Pybind11Extension(
             "quorvel._quorvel",
-            ["python/quorvel_module.cpp", *library],
+            ["python/quorvel_module.cpp", *library, str(assets.relative_to(root))],
             include_dirs=[str(root), str(generated)],
             # Every header the sources include, the version's among them: a change to one
             # rebuilds the module, so a new version never installs stale objects.

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/render/output.hpp"
 #include "cli/render/writer.hpp"
+#include "quorvel/render/output.hpp"
 
 namespace Quorvel {
 namespace cli {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/render/output.hpp"
+#include "quorvel/render/output.hpp"
 
 namespace Quorvel {
 namespace cli {

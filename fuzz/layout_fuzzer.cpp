@@ -12,24 +12,24 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/render/layout_writers.hpp"
-#include "cli/render/report_page.hpp"
 #include "fuzz/fuzz_checks.hpp"
 #include "quorvel/check/map_check.hpp"
 #include "quorvel/check/map_inspection.hpp"
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/error.hpp"
 #include "quorvel/extract/extract_paths.hpp"
+#include "quorvel/render/layout_svg.hpp"
+#include "quorvel/render/report_page.hpp"
 
 namespace {
 
-struct Discard final : Quorvel::cli::BlockSink {
-  void Take(Quorvel::cli::Block) override {}
+struct Discard final : Quorvel::BlockSink {
+  void Take(Quorvel::Block) override {}
 };
 
-struct Kept final : Quorvel::cli::BlockSink {
+struct Kept final : Quorvel::BlockSink {
   std::string Text;
-  void Take(Quorvel::cli::Block block) override { Text.append(block.View()); }
+  void Take(Quorvel::Block block) override { Text.append(block.View()); }
 };
 
 void CheckReportData(const std::string& page) {
@@ -58,15 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Quorvel::MapInspection inspection = Quorvel::InspectMap(file);
     const Quorvel::MapLayout& layout = inspection.Layout;
     Discard discard;
-    Quorvel::cli::Output out(discard);
-    Quorvel::cli::WriteLayoutSvg(out, layout, inspection.Analysis);
+    Quorvel::Output out(discard);
+    Quorvel::WriteLayoutSvg(out, layout, inspection.Analysis);
     out.Flush();
     Quorvel::ExtractPaths paths(layout.Contents.Objects);
     Kept page;
     {
-      Quorvel::cli::Output pageOut(page);
-      Quorvel::cli::WriteReportPage(pageOut, layout, inspection.Analysis, inspection.Report,
-                                    [&]() -> const Quorvel::ExtractPaths& { return paths; });
+      Quorvel::Output pageOut(page);
+      Quorvel::WriteReportPage(pageOut, layout, inspection.Analysis, inspection.Report,
+                               [&]() -> const Quorvel::ExtractPaths& { return paths; });
       pageOut.Flush();
     }
     CheckReportData(page.Text);

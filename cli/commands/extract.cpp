@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "cli/commands/commands.hpp"
-#include "cli/render/output.hpp"
 #include "cli/render/writer.hpp"
 #include "cli/report.hpp"
 #include "cli/terminal.hpp"
@@ -20,6 +19,7 @@
 #include "quorvel/extract/extraction.hpp"
 #include "quorvel/fields/field_values.hpp"
 #include "quorvel/filter/tag_filter.hpp"
+#include "quorvel/render/output.hpp"
 #include "quorvel/text/visible_text.hpp"
 
 namespace Quorvel {

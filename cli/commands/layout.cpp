@@ -7,6 +7,7 @@
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/layout/layout_analysis.hpp"
 #include "quorvel/layout/map_layout.hpp"
+#include "quorvel/render/layout_svg.hpp"
 
 namespace Quorvel {
 namespace cli {

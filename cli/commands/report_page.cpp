@@ -6,14 +6,14 @@
 #include <system_error>
 
 #include "cli/commands/commands.hpp"
-#include "cli/render/output.hpp"
-#include "cli/render/report_page.hpp"
 #include "cli/replaced_file.hpp"
 #include "cli/report.hpp"
 #include "quorvel/check/map_inspection.hpp"
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/error.hpp"
 #include "quorvel/extract/extract_paths.hpp"
+#include "quorvel/render/output.hpp"
+#include "quorvel/render/report_page.hpp"
 
 namespace Quorvel {
 namespace cli {

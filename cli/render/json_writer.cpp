@@ -1,8 +1,8 @@
 // One compact JSON object per map, one map per line, with the library's field names as keys.
 // Written straight into the output: the structure is fixed, and a general JSON writer that puts
 // one character at a time took most of the time of a million-tag dump.
-#include "cli/render/json_escape.hpp"
 #include "cli/render/writer.hpp"
+#include "quorvel/render/json_escape.hpp"
 #include "quorvel/text/visible_text.hpp"
 
 namespace Quorvel {

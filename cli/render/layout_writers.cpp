@@ -1,7 +1,7 @@
 // The layout of a map as text (a table of regions, gaps and overlaps) and as JSON.
 #include "cli/render/layout_writers.hpp"
 
-#include "cli/render/json_escape.hpp"
+#include "quorvel/render/json_escape.hpp"
 #include "quorvel/text/visible_text.hpp"
 
 namespace Quorvel {

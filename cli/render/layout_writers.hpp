@@ -7,21 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "cli/render/output.hpp"
 #include "quorvel/check/map_check.hpp"
 #include "quorvel/layout/layout_analysis.hpp"
 #include "quorvel/layout/map_layout.hpp"
+#include "quorvel/render/output.hpp"
 
 namespace Quorvel {
 namespace cli {
 
-// One map's layout: a table of its regions, gaps and overlaps; one JSON object; an SVG
-// picture (layout_svg.cpp).
+// One map's layout: a table of its regions, gaps and overlaps; one JSON object. Its SVG
+// picture is the render library's (quorvel/render/layout_svg.hpp).
 void WriteLayoutText(Output& out, const std::string& path, const MapLayout& layout,
                      const LayoutAnalysis& analysis);
 void WriteLayoutJson(Output& out, const std::string& path, const MapLayout& layout,
                      const LayoutAnalysis& analysis);
-void WriteLayoutSvg(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis);
 
 // One finding of `check` as a text line or a JSON line, and a map's count of them
 // (findings_writer.cpp).

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "cli/render/output.hpp"
 #include "quorvel/fields/field_values.hpp"
 #include "quorvel/hash/sha256.hpp"
 #include "quorvel/map/map.hpp"
+#include "quorvel/render/output.hpp"
 
 namespace Quorvel {
 namespace cli {

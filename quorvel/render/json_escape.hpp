@@ -1,5 +1,5 @@
-#ifndef QUORVEL_CLI_RENDER_JSON_ESCAPE_HPP_
-#define QUORVEL_CLI_RENDER_JSON_ESCAPE_HPP_
+#ifndef QUORVEL_RENDER_JSON_ESCAPE_HPP_
+#define QUORVEL_RENDER_JSON_ESCAPE_HPP_
 
 #include <cstddef>
 #include <string_view>
@@ -7,7 +7,6 @@
 #include "quorvel/text/visible_text.hpp"
 
 namespace Quorvel {
-namespace cli {
 
 // Which characters a JSON string escapes beyond the quote, the backslash and the controls.
 enum class JsonEscapes {
@@ -87,7 +86,6 @@ void WriteJsonPath(Sink& out, std::string_view path) {
   WriteJsonString(out, WellFormedText(path));
 }
 
-}  // namespace cli
 }  // namespace Quorvel
 
-#endif  // QUORVEL_CLI_RENDER_JSON_ESCAPE_HPP_
+#endif  // QUORVEL_RENDER_JSON_ESCAPE_HPP_

@@ -14,11 +14,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cli/render/layout_writers.hpp"
+#include "quorvel/render/layout_svg.hpp"
 #include "quorvel/text/visible_text.hpp"
 
 namespace Quorvel {
-namespace cli {
 
 namespace {
 
@@ -507,5 +506,4 @@ void WriteLayoutSvg(Output& out, const MapLayout& layout, const LayoutAnalysis& 
   Picture(out, layout, analysis).Draw();
 }
 
-}  // namespace cli
 }  // namespace Quorvel

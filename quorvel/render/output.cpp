@@ -1,4 +1,4 @@
-#include "cli/render/output.hpp"
+#include "quorvel/render/output.hpp"
 
 #include <cstdio>
 
@@ -17,7 +17,6 @@
 #include <system_error>
 
 namespace Quorvel {
-namespace cli {
 
 namespace {
 
@@ -129,5 +128,4 @@ void Output::WriteSignedHex(std::int64_t value) {
   Write(digits);
 }
 
-}  // namespace cli
 }  // namespace Quorvel

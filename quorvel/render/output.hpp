@@ -1,5 +1,5 @@
-#ifndef QUORVEL_CLI_RENDER_OUTPUT_HPP_
-#define QUORVEL_CLI_RENDER_OUTPUT_HPP_
+#ifndef QUORVEL_RENDER_OUTPUT_HPP_
+#define QUORVEL_RENDER_OUTPUT_HPP_
 
 #include <charconv>
 #include <cstddef>
@@ -9,11 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "quorvel/render/export.hpp"
+
 namespace Quorvel {
-namespace cli {
 
 // Thrown when standard output is a pipe whose reader has gone: the tool then stops quietly.
-struct OutputClosed {};
+struct QUORVEL_RENDER_API OutputClosed {};
 
 // A run of finished output bytes, handed on whole.
 struct Block {
@@ -24,7 +25,7 @@ struct Block {
 };
 
 // Where an Output that does not write to a descriptor hands its full blocks.
-class BlockSink {
+class QUORVEL_RENDER_API BlockSink {
  public:
   virtual ~BlockSink() = default;
   // Takes a block of output. Throws OutputClosed when no more output is wanted.
@@ -33,7 +34,7 @@ class BlockSink {
 
 // Buffered output that writes to a descriptor, or hands its blocks to a BlockSink, in large
 // blocks.
-class Output {
+class QUORVEL_RENDER_API Output {
  public:
   explicit Output(int descriptor);
   explicit Output(BlockSink& sink);
@@ -83,9 +84,8 @@ class Output {
 };
 
 // How many characters WriteDecimal() writes for `value`.
-std::size_t DecimalWidth(std::int64_t value);
+QUORVEL_RENDER_API std::size_t DecimalWidth(std::int64_t value);
 
-}  // namespace cli
 }  // namespace Quorvel
 
-#endif  // QUORVEL_CLI_RENDER_OUTPUT_HPP_
+#endif  // QUORVEL_RENDER_OUTPUT_HPP_

@@ -1,21 +1,20 @@
 // The report page: the template with the style, script, policy and the map's JSON put in.
-#include "cli/render/report_page.hpp"
+#include "quorvel/render/report_page.hpp"
 
 #include <string>
 #include <string_view>
 
-#include "cli/render/json_escape.hpp"
-#include "cli/render/report_data.hpp"
+#include "quorvel/render/internal/report_data.hpp"
+#include "quorvel/render/json_escape.hpp"
 
 namespace Quorvel {
-namespace cli {
 
-namespace report_assets {
+namespace internal::report_assets {
 // The page's own files, built in (cmake/embed_files.cmake).
 extern const std::string_view kPage, kPageSha256;
 extern const std::string_view kStyle, kStyleSha256;
 extern const std::string_view kScript, kScriptSha256;
-}  // namespace report_assets
+}  // namespace internal::report_assets
 
 namespace {
 
@@ -76,7 +75,7 @@ std::string_view FileNameOf(std::string_view path) {
 void WriteReportPage(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
                      const CheckReport& report,
                      const std::function<const ExtractPaths&()>& extractPaths) {
-  using namespace report_assets;
+  using namespace internal::report_assets;
   // The template's slots, each written as it is met.
   const std::string policy = "default-src 'none'; script-src " + HashSource(kScriptSha256) +
                              "; style-src " + HashSource(kStyleSha256) +
@@ -98,10 +97,9 @@ void WriteReportPage(Output& out, const MapLayout& layout, const LayoutAnalysis&
     } else if (name == "SCRIPT") {
       out.Write(kScript);
     } else if (name == "DATA") {
-      WriteReportData(out, layout, analysis, report, extractPaths);
+      internal::WriteReportData(out, layout, analysis, report, extractPaths);
     }
   }
 }
 
-}  // namespace cli
 }  // namespace Quorvel

@@ -1,27 +1,26 @@
-#ifndef QUORVEL_CLI_RENDER_REPORT_PAGE_HPP_
-#define QUORVEL_CLI_RENDER_REPORT_PAGE_HPP_
+#ifndef QUORVEL_RENDER_REPORT_PAGE_HPP_
+#define QUORVEL_RENDER_REPORT_PAGE_HPP_
 
 #include <functional>
 
-#include "cli/render/output.hpp"
 #include "quorvel/check/map_check.hpp"
 #include "quorvel/extract/extract_paths.hpp"
 #include "quorvel/layout/layout_analysis.hpp"
 #include "quorvel/layout/map_layout.hpp"
+#include "quorvel/render/export.hpp"
+#include "quorvel/render/output.hpp"
 
 namespace Quorvel {
-namespace cli {
 
 // One map as a self-contained HTML page to explore it: the page's script and style inline
 // (allowed by a Content-Security-Policy that names their hashes and nothing else, so no request
 // can leave the page) and the map's summary, findings, layout, tag table and extraction paths
 // as JSON in a <script type="application/json"> element. Nothing of the map becomes markup:
 // the script builds the page from the JSON with text nodes only.
-void WriteReportPage(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
-                     const CheckReport& report,
-                     const std::function<const ExtractPaths&()>& extractPaths);
+QUORVEL_RENDER_API void WriteReportPage(Output& out, const MapLayout& layout,
+                                        const LayoutAnalysis& analysis, const CheckReport& report,
+                                        const std::function<const ExtractPaths&()>& extractPaths);
 
-}  // namespace cli
 }  // namespace Quorvel
 
-#endif  // QUORVEL_CLI_RENDER_REPORT_PAGE_HPP_
+#endif  // QUORVEL_RENDER_REPORT_PAGE_HPP_

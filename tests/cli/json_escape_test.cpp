@@ -1,4 +1,4 @@
-#include "cli/render/json_escape.hpp"
+#include "quorvel/render/json_escape.hpp"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -16,7 +16,7 @@ struct StringSink {
 
 std::string Literal(std::string_view text) {
   StringSink sink;
-  cli::WriteJsonString(sink, text);
+  WriteJsonString(sink, text);
   return sink.Text;
 }
 
@@ -53,7 +53,7 @@ TEST(JsonEscapeTest, ForHtmlNothingCanEndOrChangeAScriptElement) {
   const std::string text =
       "</script><script>x()</script> <!-- a & b > c \xe2\x80\xa8 \xe2\x80\xa9 \xe2\x82\xac";
   StringSink sink;
-  cli::WriteJsonString(sink, text, cli::JsonEscapes::ForHtml);
+  WriteJsonString(sink, text, JsonEscapes::ForHtml);
   EXPECT_EQ(ParsedBack(sink.Text), text);
   for (const char* raw : {"<", ">", "&", "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
     EXPECT_EQ(sink.Text.find(raw), std::string::npos) << raw;

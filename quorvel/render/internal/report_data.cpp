@@ -1,6 +1,6 @@
 // The report page's data, written straight into the output in columns: a million tags make
 // some 60 MB of it, which the page parses at once.
-#include "cli/render/report_data.hpp"
+#include "quorvel/render/internal/report_data.hpp"
 
 #include <algorithm>
 #include <array>
@@ -15,12 +15,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cli/render/json_escape.hpp"
 #include "quorvel/data/tag_data.hpp"
 #include "quorvel/fields/field_values.hpp"
+#include "quorvel/render/json_escape.hpp"
 
 namespace Quorvel {
-namespace cli {
+namespace internal {
 
 namespace {
 
@@ -321,5 +321,5 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   json.Raw("}");
 }
 
-}  // namespace cli
+}  // namespace internal
 }  // namespace Quorvel

@@ -1,16 +1,16 @@
-#ifndef QUORVEL_CLI_RENDER_REPORT_DATA_HPP_
-#define QUORVEL_CLI_RENDER_REPORT_DATA_HPP_
+#ifndef QUORVEL_RENDER_INTERNAL_REPORT_DATA_HPP_
+#define QUORVEL_RENDER_INTERNAL_REPORT_DATA_HPP_
 
 #include <functional>
 
-#include "cli/render/output.hpp"
 #include "quorvel/check/map_check.hpp"
 #include "quorvel/extract/extract_paths.hpp"
 #include "quorvel/layout/layout_analysis.hpp"
 #include "quorvel/layout/map_layout.hpp"
+#include "quorvel/render/output.hpp"
 
 namespace Quorvel {
-namespace cli {
+namespace internal {
 
 // The report page's data: one JSON object, safe inside an HTML <script> element.
 //   FilePath, FileLength, PrimaryMagic, SecondaryMagic, Header{...}, Index{...}: as `dump`
@@ -32,7 +32,7 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
                      const CheckReport& report,
                      const std::function<const ExtractPaths&()>& extractPaths);
 
-}  // namespace cli
+}  // namespace internal
 }  // namespace Quorvel
 
-#endif  // QUORVEL_CLI_RENDER_REPORT_DATA_HPP_
+#endif  // QUORVEL_RENDER_INTERNAL_REPORT_DATA_HPP_
