@@ -3,42 +3,107 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/render/writer.hpp"
 #include "quorvel/check/map_check.hpp"
 #include "quorvel/filter/tag_filter.hpp"
 
+namespace CLI {
+class App;
+}  // namespace CLI
+
 namespace Quorvel {
 namespace cli {
 
-enum class Action {
-  Show,     // info, tags, dump
-  Extract,  // extract
-  Layout,   // layout
-  Check,    // check
-  Report,   // report
+struct Command;
+
+// What `info`, `tags` and `dump` show.
+struct ShowSettings {
+  Sections Shown{true, true};
+  bool Hashes = false;  // each tag's SHA-256 too
 };
 
-struct Options {
-  Action Act = Action::Show;
-  Sections Shown{true, true};
-  Format OutputFormat = Format::Text;
-  TagFilter Filter;
-  std::vector<std::string> Paths;    // from the command line, then from --files-from
-  int Jobs = 1;                      // maps read at once, at least 1
-  std::string OutputFolder;          // extract: where to, or "-" for standard output
-  std::string OutputFile;            // report: the page's file, or "-" for standard output
-  bool Force = false;                // extract: replace existing files
-  bool Strict = false;               // check: a warning fails the map too
-  CheckOptions Checks{{}, {}, 100};  // check: which checks, how many findings listed
-  bool Quiet = false;                // check: text shows only maps with findings
-  bool Hashes = false;               // tags, dump: each tag's SHA-256 too
+struct ExtractSettings {
+  std::string Folder;  // where to, or "-" for standard output
+  bool Force = false;  // replace existing files
 };
+
+// `check`, and the findings of `report`.
+struct CheckSettings {
+  CheckOptions Checks{{}, {}, 100};  // which checks, how many findings listed
+  bool Strict = false;               // a warning fails the map too
+  bool Quiet = false;                // text shows only maps with findings
+};
+
+struct ReportSettings {
+  std::string File;  // the page's file, or "-" for standard output
+};
+
+// A parsed command line: what every command takes, then a group per command, which only its
+// own options fill.
+struct Options {
+  const Command* Given = nullptr;
+  std::vector<std::string> Paths;  // from the command line, then from --files-from
+  int Jobs = 1;                    // maps read at once, at least 1
+  Format OutputFormat = Format::Text;
+  TagFilter Filter;  // the commands that select tags
+  ShowSettings Show;
+  ExtractSettings Extract;
+  CheckSettings Check;
+  ReportSettings Report;
+};
+
+// One command. The parser, --help, the usage lines, the man page and the bash completion are
+// all made from these entries and the options' below.
+struct Command {
+  const char* Name;
+  const char* Summary;               // its line in --help
+  const char* Synopsis;              // what follows its name in the usage lines
+  const char* Manual;                // its paragraph in the man page (roff)
+  std::vector<std::string> Formats;  // --format's values, the default first
+  std::size_t LeastMaps;             // the maps it takes
+  std::size_t MostMaps;              // 0: any number
+  Sections Shown;                    // for a command that shows maps' summaries or tags
+  int (*Run)(const Options& options);
+};
+
+// How bash completes an option's value.
+enum class Completion { Word, Files, Folders, Formats, Checks };
+
+struct ParseState;
+
+// One option, or the map operand ("MAP"). Two entries may share a name when it means
+// something else to other commands (its help and man text then differ); the man page shows
+// them as one.
+struct OptionEntry {
+  const char* Names;   // CLI11's form: "-j,--jobs"
+  const char* Value;   // the value's name, nullptr for a flag
+  const char* Help;    // its line in --help
+  const char* Manual;  // its paragraph in the man page (roff)
+  // The commands it applies to; none: the tool's own, before any command.
+  std::vector<std::string> Commands;
+  Completion Complete;
+  // Adds it to `command`'s parser (nullptr: CLI11's own, as --help).
+  void (*Add)(CLI::App& command, const Command& given, ParseState& state);
+};
+
+const std::vector<Command>& Commands();
+const std::vector<OptionEntry>& OptionEntries();
+const Command* CommandNamed(std::string_view name);
+bool AppliesTo(const OptionEntry& option, const Command& command);
+
+// The long name of an option ("--jobs"), or its only one.
+std::string LongName(const OptionEntry& option);
+
+// "usage: quorvel ..." and the other commands' lines below it, commands with the same
+// synopsis in one line.
+std::string UsageLines();
 
 // Parses the command line into `options`. Returns the exit status when the tool is done
-// already (help or version printed: 0; a usage error, reported on stderr: 2), and nothing when
-// the maps are to be read.
+// already (help, version or a generated file printed: 0; a usage error, reported on stderr:
+// 2), and nothing when the maps are to be read.
 std::optional<int> ParseCommandLine(int argc, char** argv, Options& options);
 
 }  // namespace cli

@@ -20,26 +20,11 @@
 #endif
 
 #include "cli/command_line.hpp"
-#include "cli/commands/commands.hpp"
 #include "cli/report.hpp"
 
 namespace {
 
-int Run(const Quorvel::cli::Options& options) {
-  switch (options.Act) {
-    case Quorvel::cli::Action::Extract:
-      return Quorvel::cli::Extract(options);
-    case Quorvel::cli::Action::Layout:
-      return Quorvel::cli::ShowLayouts(options);
-    case Quorvel::cli::Action::Check:
-      return Quorvel::cli::CheckMaps(options);
-    case Quorvel::cli::Action::Report:
-      return Quorvel::cli::WriteReport(options);
-    case Quorvel::cli::Action::Show:
-      break;
-  }
-  return Quorvel::cli::ShowMaps(options, /*standard output=*/1);
-}
+int Run(const Quorvel::cli::Options& options) { return options.Given->Run(options); }
 
 // The file a failure outside every map's own handling is about.
 std::string Handled(const Quorvel::cli::Options& options) {

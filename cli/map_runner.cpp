@@ -22,16 +22,18 @@ using State = OrderedOutput::State;
 // Output a map may hold beyond what the writer has taken, unless it is the map being written.
 constexpr std::size_t kBlockedBytes = 4 << 20;
 
+// What is read in turn: a map, or a set of maps shown as one.
 struct Job {
-  const std::vector<std::string>& Paths;
-  const MapReader& Read;
+  std::size_t Count;
+  std::function<MapWriter(std::size_t i)> Read;
+  std::function<std::string(std::size_t i)> Name;  // the file a failure of its own is about
 };
 
 void ReadInTurn(const Job& job, OrderedOutput& ordered) {
   while (std::optional<std::size_t> next = ordered.NextMap()) {
     std::size_t i = *next;
     try {
-      MapWriter write = job.Read(job.Paths[i]);
+      MapWriter write = job.Read(i);
       ordered.SetState(i, State::Shown);
       OrderedOutput::MapSink sink(ordered, i);
       Output out(sink);
@@ -46,9 +48,9 @@ void ReadInTurn(const Job& job, OrderedOutput& ordered) {
       return;
     } catch (const std::bad_alloc&) {
       // What the map held is freed by now: the others may still fit.
-      ordered.SetState(i, State::Failed, OutOfMemoryMessage(job.Paths[i]));
+      ordered.SetState(i, State::Failed, OutOfMemoryMessage(job.Name(i)));
     } catch (const std::exception& error) {
-      ordered.SetState(i, State::Fatal, UnexpectedErrorMessage(job.Paths[i], error));
+      ordered.SetState(i, State::Fatal, UnexpectedErrorMessage(job.Name(i), error));
       return;
     }
   }
@@ -84,13 +86,12 @@ class Workers {
 
 // With no worker to be had, the maps are read and written on this thread one after another,
 // straight to the output, with the bytes the workers would give. Sets `failed` as below.
-void ReadOneByOne(const std::vector<std::string>& paths, const MapReader& read, Framing framing,
-                  Output& out, bool& failed) {
+void ReadOneByOne(const Job& job, Framing framing, Output& out, bool& failed) {
   out.Write(framing.Start);
   bool anyShown = false;
-  for (const std::string& path : paths) {
+  for (std::size_t i = 0; i < job.Count; ++i) {
     try {
-      MapWriter write = read(path);
+      MapWriter write = job.Read(i);
       if (anyShown) out.Write(framing.BetweenMaps);
       anyShown = true;
       std::string message = write(out);
@@ -105,7 +106,7 @@ void ReadOneByOne(const std::vector<std::string>& paths, const MapReader& read, 
       failed = true;
     } catch (const std::bad_alloc&) {
       out.Flush();
-      ReportError(OutOfMemoryMessage(path));
+      ReportError(OutOfMemoryMessage(job.Name(i)));
       failed = true;
     }
   }
@@ -138,26 +139,23 @@ void WriteInOrder(std::size_t count, Framing framing, OrderedOutput& ordered, Ou
   out.Flush();
 }
 
-}  // namespace
-
-int RunMaps(const std::vector<std::string>& paths, int jobs, int descriptor, const MapReader& read,
-            Framing framing, const std::function<void(Output& out)>& end) {
+int Run(const Job& job, int jobs, int descriptor, Framing framing,
+        const std::function<void(Output& out)>& end) {
   std::size_t workers =
-      std::min<std::size_t>(static_cast<std::size_t>(jobs), std::max<std::size_t>(paths.size(), 1));
+      std::min<std::size_t>(static_cast<std::size_t>(jobs), std::max<std::size_t>(job.Count, 1));
   // Twice as many maps in hand as workers keep every worker busy while one map is slow (or its
   // worker is not scheduled) and the writer waits for it.
-  OrderedOutput ordered(paths.size(), 2 * workers, kBlockedBytes);
+  OrderedOutput ordered(job.Count, 2 * workers, kBlockedBytes);
   Output out(descriptor);
   bool failed = false;
-  Job job{paths, read};
   try {
-    if (paths.size() == 1) {
+    if (job.Count == 1) {
       // One map needs no workers: it is read and written on this thread, straight to the
       // output, with the same bytes as through the workers.
       out.Write(framing.Start);
       out.Flush();
       try {
-        MapWriter write = read(paths[0]);
+        MapWriter write = job.Read(0);
         std::string message = write(out);
         out.Flush();
         if (!message.empty()) {
@@ -169,15 +167,15 @@ int RunMaps(const std::vector<std::string>& paths, int jobs, int descriptor, con
         ReportError(error.what());
         failed = true;
       } catch (const std::bad_alloc&) {
-        ReportError(OutOfMemoryMessage(paths[0]));
+        ReportError(OutOfMemoryMessage(job.Name(0)));
         return 1;
       }
     } else {
       Workers running(workers, job, ordered);
       if (running.Started()) {
-        WriteInOrder(paths.size(), framing, ordered, out, failed);
+        WriteInOrder(job.Count, framing, ordered, out, failed);
       } else {
-        ReadOneByOne(paths, read, framing, out, failed);
+        ReadOneByOne(job, framing, out, failed);
       }
     }
     if (end) {
@@ -188,13 +186,34 @@ int RunMaps(const std::vector<std::string>& paths, int jobs, int descriptor, con
     // The reader has gone: stop quietly, with the status of what was read until then.
   } catch (const std::bad_alloc&) {
     // The writer's own memory, or a map's held for its turn.
-    ReportError(OutOfMemoryMessage(paths.size() == 1 ? paths[0] : std::string("output")));
+    ReportError(OutOfMemoryMessage(job.Count == 1 ? job.Name(0) : std::string("output")));
     return 1;
   } catch (const std::exception& error) {
     ReportError(error.what());
     return 1;
   }
   return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int RunMaps(const std::vector<std::string>& paths, int jobs, int descriptor, const MapReader& read,
+            Framing framing, const std::function<void(Output& out)>& end) {
+  Job job{paths.size(), [&](std::size_t i) { return read(paths[i]); },
+          [&](std::size_t i) { return paths[i]; }};
+  return Run(job, jobs, descriptor, framing, end);
+}
+
+int RunMapSets(const std::vector<std::vector<std::string>>& sets, int jobs, int descriptor,
+               const MapSetReader& read, Framing framing,
+               const std::function<void(Output& out)>& end) {
+  Job job{sets.size(), [&](std::size_t i) { return read(sets[i]); },
+          [&](std::size_t i) {
+            std::string names;
+            for (const std::string& path : sets[i]) names += (names.empty() ? "" : ", ") + path;
+            return names;
+          }};
+  return Run(job, jobs, descriptor, framing, end);
 }
 
 }  // namespace cli

@@ -27,6 +27,14 @@ using MapReader = std::function<MapWriter(const std::string& path)>;
 int RunMaps(const std::vector<std::string>& paths, int jobs, int descriptor, const MapReader& read,
             Framing framing, const std::function<void(Output& out)>& end = {});
 
+// For a command over two maps or more: each set of `sets` is read by one call of `read` (on a
+// worker thread, as a map above) and shown as one, in the sets' order, with all else as
+// RunMaps. A failure outside the library names every path of its set.
+using MapSetReader = std::function<MapWriter(const std::vector<std::string>& paths)>;
+int RunMapSets(const std::vector<std::vector<std::string>>& sets, int jobs, int descriptor,
+               const MapSetReader& read, Framing framing,
+               const std::function<void(Output& out)>& end = {});
+
 }  // namespace cli
 }  // namespace Quorvel
 

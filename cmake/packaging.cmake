@@ -14,14 +14,20 @@ function(quorvel_gzip input output)
 endfunction()
 
 set(docs ${PROJECT_BINARY_DIR}/packaging)
-configure_file(${PROJECT_SOURCE_DIR}/doc/quorvel.1 ${docs}/quorvel.1 @ONLY)
+# The man page and the completion are what the tool's own entries make (doc/quorvel.1 and
+# completions/quorvel.bash hold the same, and a test keeps them so).
+add_custom_command(OUTPUT ${docs}/quorvel.1 ${docs}/quorvel.bash
+  COMMAND quorvel-cli --generate man > ${docs}/quorvel.1
+  COMMAND quorvel-cli --generate complete-bash > ${docs}/quorvel.bash
+  DEPENDS quorvel-cli VERBATIM)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${docs}/changelog @ONLY)
 quorvel_gzip(${docs}/quorvel.1 ${docs}/quorvel.1.gz)
 quorvel_gzip(${docs}/changelog ${docs}/changelog.gz)
-add_custom_target(quorvel_docs ALL DEPENDS ${docs}/quorvel.1.gz ${docs}/changelog.gz)
+add_custom_target(quorvel_docs ALL DEPENDS ${docs}/quorvel.1.gz ${docs}/quorvel.bash
+  ${docs}/changelog.gz)
 
 install(FILES ${docs}/quorvel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
-install(FILES ${PROJECT_SOURCE_DIR}/completions/quorvel.bash
+install(FILES ${docs}/quorvel.bash
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
   RENAME quorvel COMPONENT tool)
 foreach(component_package tool:quorvel dev:libquorvel-dev)

@@ -1,6 +1,6 @@
-# Bash completion for quorvel: commands, their options, --format values per command, files for
-# MAP and --files-from, folders for extract's -o and files for report's. Uses only bash's own builtins, so it works without the bash-completion
-# package's helpers.
+# Bash completion for quorvel, made by `quorvel --generate complete-bash` from the tool's
+# own commands and options. Uses only bash's own builtins, so it works without the
+# bash-completion package's helpers.
 _quorvel() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
@@ -15,49 +15,184 @@ _quorvel() {
   done
   COMPREPLY=()
   if [[ -z $command ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "info tags dump extract layout check report --help --version" -- "$cur")
+    [[ $prev == --generate ]] && mapfile -t COMPREPLY < <(compgen -W "man complete-bash" -- "$cur") && return
+    mapfile -t COMPREPLY < <(compgen -W "info tags dump extract layout check report --help --version --generate" -- "$cur")
     return
   fi
-  case $prev in
-    --format)
-      local formats="text json"
-      [[ $command == report ]] && formats="html"
-      [[ $command == tags ]] && formats+=" csv"
-      [[ $command == layout ]] && formats+=" svg"
-      mapfile -t COMPREPLY < <(compgen -W "$formats" -- "$cur")
-      return
-      ;;
-    --files-from)
-      compopt -o filenames
-      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-      return
-      ;;
-    -o | --output)
-      compopt -o filenames
-      if [[ $command == report ]]; then
+  local options=""
+  case $command in
+    info)
+      case $prev in
+        --format)
+        mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+        return
+        ;;
+        -j | --jobs)
+        : # a value of the user's own
+        return
+        ;;
+        --files-from)
+        compopt -o filenames
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-      else
+        return
+        ;;
+      esac
+      options="--help --format --jobs --files-from --null"
+      ;;
+    tags)
+      case $prev in
+        --format)
+        mapfile -t COMPREPLY < <(compgen -W "text json csv" -- "$cur")
+        return
+        ;;
+        -j | --jobs)
+        : # a value of the user's own
+        return
+        ;;
+        --files-from)
+        compopt -o filenames
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        return
+        ;;
+        --class)
+        : # a value of the user's own
+        return
+        ;;
+        --name)
+        : # a value of the user's own
+        return
+        ;;
+        --id)
+        : # a value of the user's own
+        return
+        ;;
+      esac
+      options="--help --format --jobs --files-from --null --class --name --id --hash"
+      ;;
+    dump)
+      case $prev in
+        --format)
+        mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+        return
+        ;;
+        -j | --jobs)
+        : # a value of the user's own
+        return
+        ;;
+        --files-from)
+        compopt -o filenames
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        return
+        ;;
+        --class)
+        : # a value of the user's own
+        return
+        ;;
+        --name)
+        : # a value of the user's own
+        return
+        ;;
+        --id)
+        : # a value of the user's own
+        return
+        ;;
+      esac
+      options="--help --format --jobs --files-from --null --class --name --id --hash"
+      ;;
+    extract)
+      case $prev in
+        --format)
+        mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+        return
+        ;;
+        -o | --output)
+        compopt -o filenames
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
-      fi
-      return
+        return
+        ;;
+        -j | --jobs)
+        : # a value of the user's own
+        return
+        ;;
+        --class)
+        : # a value of the user's own
+        return
+        ;;
+        --name)
+        : # a value of the user's own
+        return
+        ;;
+        --id)
+        : # a value of the user's own
+        return
+        ;;
+      esac
+      options="--help --format --output --force --jobs --class --name --id"
       ;;
-    --select | --ignore)
-      mapfile -t COMPREPLY < <(compgen -W "past-end cut bad-file-size names-past-table regions-overlap tag-over-structure negative-size longer count-mismatch outside-meta data-overlap duplicate-id duplicate-name bad-text" -- "$cur")
-      return
+    layout)
+      case $prev in
+        --format)
+        mapfile -t COMPREPLY < <(compgen -W "text json svg" -- "$cur")
+        return
+        ;;
+        -j | --jobs)
+        : # a value of the user's own
+        return
+        ;;
+        --files-from)
+        compopt -o filenames
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        return
+        ;;
+      esac
+      options="--help --format --jobs --files-from --null"
       ;;
-    -j | --jobs | --class | --name | --id | --max-per-check)
-      return # a value of the user's own
+    check)
+      case $prev in
+        --format)
+        mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+        return
+        ;;
+        -j | --jobs)
+        : # a value of the user's own
+        return
+        ;;
+        --files-from)
+        compopt -o filenames
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        return
+        ;;
+        --select)
+        mapfile -t COMPREPLY < <(compgen -W "past-end cut bad-file-size names-past-table regions-overlap tag-over-structure negative-size longer count-mismatch outside-meta data-overlap duplicate-id duplicate-name bad-text" -- "$cur")
+        return
+        ;;
+        --ignore)
+        mapfile -t COMPREPLY < <(compgen -W "past-end cut bad-file-size names-past-table regions-overlap tag-over-structure negative-size longer count-mismatch outside-meta data-overlap duplicate-id duplicate-name bad-text" -- "$cur")
+        return
+        ;;
+        --max-per-check)
+        : # a value of the user's own
+        return
+        ;;
+      esac
+      options="--help --format --jobs --files-from --null --strict --warnings-as-errors --select --ignore --max-per-check --quiet"
+      ;;
+    report)
+      case $prev in
+        --format)
+        mapfile -t COMPREPLY < <(compgen -W "html" -- "$cur")
+        return
+        ;;
+        -o | --output)
+        compopt -o filenames
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        return
+        ;;
+      esac
+      options="--help --format --output"
       ;;
   esac
   if [[ $cur == -* ]]; then
-    local options="--help --format --jobs --files-from --null"
-    case $command in
-      extract) options="--help --format --output --force --jobs --class --name --id" ;;
-      report) options="--help --format --output" ;;
-      layout) options+="" ;;
-      check) options+=" --strict --warnings-as-errors --select --ignore --max-per-check --quiet" ;;
-      tags | dump) options+=" --class --name --id --hash" ;;
-    esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return
   fi

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -14,12 +15,16 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "quorvel/quorvel.hpp"
+#include "quorvel/render/layout_svg.hpp"
+#include "quorvel/render/output.hpp"
+#include "quorvel/render/report_page.hpp"
 
 namespace py = pybind11;
 
@@ -617,6 +622,97 @@ py::object Extract(const py::object& path, const py::object& folderPath, const p
   return types.Extraction(writtenList, failedList);
 }
 
+// ----- Pictures and pages: the render library's writers, the tool's bytes.
+
+// A picture's bytes gathered whole: it is small whatever the map.
+class GatheredBytes : public BlockSink {
+ public:
+  void Take(Block block) override { Bytes.append(block.View()); }
+  std::string Bytes;
+};
+
+// Thrown through the writers when a Python write failed: the error is kept, and raised again
+// once the GIL is back.
+struct PythonWriteFailed {};
+
+// Each full block of a page handed to a Python callable (a binary file's write) as it is
+// made, with the GIL taken for the call only. Made and destroyed with the GIL held.
+class PythonWrites : public BlockSink {
+ public:
+  explicit PythonWrites(py::object write) : write_(std::move(write)) {}
+
+  void Take(Block block) override {
+    py::gil_scoped_acquire acquire;
+    try {
+      write_(py::bytes(block.Bytes.get(), block.Size));
+    } catch (py::error_already_set& e) {
+      failure_ = std::make_unique<py::error_already_set>(std::move(e));
+      throw PythonWriteFailed{};
+    }
+  }
+  // With the GIL held.
+  [[noreturn]] void RaiseFailure() { throw std::move(*failure_); }
+
+ private:
+  py::object write_;
+  std::unique_ptr<py::error_already_set> failure_;
+};
+
+// A map argument opened as a MapFile, its bytes (when given) kept for as long as it lives.
+struct OpenedMap {
+  explicit OpenedMap(MapSource source)
+      : Bytes(std::move(source.Bytes)),
+        File(Bytes ? MapFile::FromBytes(Bytes->data(), Bytes->size(), source.Path)
+                   : MapFile(source.Path)) {}
+  std::optional<std::vector<std::uint8_t>> Bytes;
+  MapFile File;
+};
+
+py::str LayoutSvg(const py::object& source, const py::object& name) {
+  MapSource map = SourceOf(source, name);
+  GatheredBytes svg;
+  {
+    py::gil_scoped_release release;
+    OpenedMap opened(std::move(map));
+    MapLayout layout = ReadLayout(opened.File);
+    LayoutAnalysis analysis = Analyse(layout);
+    Output out(svg);
+    WriteLayoutSvg(out, layout, analysis);
+    out.Flush();
+  }
+  return Text(svg.Bytes);
+}
+
+void Report(const py::object& source, const py::object& name, const py::object& write) {
+  MapSource map = SourceOf(source, name);
+  PythonWrites sink(write);
+  try {
+    py::gil_scoped_release release;
+    OpenedMap opened(std::move(map));
+    // As the tool makes the page: the extraction paths on a thread of their own while the
+    // rest is checked, on this one when the system gives none.
+    std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    auto make = [&opened, threads] { return ExtractPaths(opened.File, threads); };
+    std::future<ExtractPaths> making;
+    try {
+      making = std::async(std::launch::async, make);
+    } catch (const std::system_error&) {
+      making = std::async(std::launch::deferred, make);
+    }
+    std::optional<ExtractPaths> paths;
+    auto extractPaths = [&]() -> const ExtractPaths& {
+      if (!paths) paths.emplace(making.get());
+      return *paths;
+    };
+    MapInspection inspection = InspectMap(opened.File);
+    Output out(sink);
+    WriteReportPage(out, inspection.Layout, inspection.Analysis, inspection.Report, extractPaths);
+    out.Flush();
+  } catch (const PythonWriteFailed&) {
+    sink.RaiseFailure();
+  }
+}
+
 // ----- Pickling: a Map's every field, and a Map made from them.
 
 template <typename T>
@@ -755,6 +851,10 @@ void BindModel(py::module_& m) {
         "_check(source, path, select, ignore, max_per_check)\n--\n\nSee quorvel.check.");
   m.def("_layout", &Layout, py::arg("source"), py::arg("path"),
         "_layout(source, path)\n--\n\nSee quorvel.layout.");
+  m.def("_layout_svg", &LayoutSvg, py::arg("source"), py::arg("path"),
+        "_layout_svg(source, path)\n--\n\nSee quorvel.layout_svg.");
+  m.def("_report", &Report, py::arg("source"), py::arg("path"), py::arg("write"),
+        "_report(source, path, write)\n--\n\nSee quorvel.report.");
   m.def("_read_data", &ReadData, py::arg("path"), py::arg("tag"),
         "_read_data(path, tag)\n--\n\nSee quorvel.read_data.");
   m.def("_extract", &Extract, py::arg("path"), py::arg("folder"), py::arg("classes"),

@@ -23,7 +23,7 @@ int CheckMaps(const Options& options) {
     std::string error;
     std::optional<std::int64_t> offset;
     try {
-      report = std::make_shared<CheckReport>(CheckMap(MapFile(path), options.Checks));
+      report = std::make_shared<CheckReport>(CheckMap(MapFile(path), options.Check.Checks));
     } catch (const Error& e) {
       // An unreadable map is a finding too, so that a run over many maps accounts for each.
       error = e.what();
@@ -43,10 +43,10 @@ int CheckMaps(const Options& options) {
       } else if (report->Warnings > 0) {
         ++totals.WithWarningsOnly;
       }
-      if (options.Strict ? report->Errors + report->Warnings > 0 : report->Errors > 0) {
+      if (options.Check.Strict ? report->Errors + report->Warnings > 0 : report->Errors > 0) {
         failed = true;
       }
-      if (options.Quiet && !json && report->Findings.empty()) return {};
+      if (options.Check.Quiet && !json && report->Findings.empty()) return {};
       for (const Finding& finding : report->Findings) WriteFinding(out, json, path, finding);
       WriteFindingCounts(out, json, path, static_cast<std::int64_t>(report->Errors),
                          static_cast<std::int64_t>(report->Warnings));

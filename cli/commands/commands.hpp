@@ -13,7 +13,7 @@ namespace cli {
 int ShowMaps(const Options& options, int descriptor);
 
 // `extract` (extract.cpp): writes the data of the selected tags of the one map of `options` as
-// files under options.OutputFolder, or with "-" the one selected tag's bytes to standard
+// files under options.Extract.Folder, or with "-" the one selected tag's bytes to standard
 // output. A tag whose data is not within the file, or whose file cannot be placed, is reported
 // on stderr and the others are still written. Returns 0, 1 when any tag was not written, 2 for
 // "-" with other than one tag selected, 128 + the signal's number when interrupted.
@@ -24,11 +24,11 @@ int Extract(const Options& options);
 int ShowLayouts(const Options& options);
 
 // `check` (check.cpp): each map's findings. Returns 0 when no map has an error (with
-// options.Strict: no finding at all), 1 when one has or a map cannot be read.
+// options.Check.Strict: no finding), 1 when one has or a map cannot be read.
 int CheckMaps(const Options& options);
 
 // `report` (report_page.cpp): the one map of `options` as an HTML page, written to
-// options.OutputFile (replaced only once the page is whole) or with "-" to standard output.
+// options.Report.File (replaced only once the page is whole) or with "-" to standard output.
 // Returns 0, or 1 when the map cannot be read or the page cannot be written.
 int WriteReport(const Options& options);
 

@@ -91,13 +91,13 @@ int Extract(const Options& options) {
     MapFile file(path);
     const Map& map = file.Contents();
     std::vector<std::size_t> selected = SelectTags(map, options.Filter);
-    if (options.OutputFolder == "-") return ExtractToStandardOutput(file, selected);
+    if (options.Extract.Folder == "-") return ExtractToStandardOutput(file, selected);
 
     // Any of these stops the run between two files or blocks; the file being written is
     // removed, and the status is 128 + the signal's number. SIGHUP: the terminal closed.
     for (int signal : kStopSignals) std::signal(signal, OnInterrupt);
     ExtractPaths places(file, static_cast<std::size_t>(options.Jobs));
-    OutputFolder folder(options.OutputFolder);
+    OutputFolder folder(options.Extract.Folder);
     Output manifest(/*standard output=*/1);
     Progress progress(selected.size(), StandardErrorIsTerminal());
     std::size_t written = 0;
@@ -106,7 +106,7 @@ int Extract(const Options& options) {
 
     ExtractRequest request;
     request.Tags = selected;
-    request.Force = options.Force;
+    request.Force = options.Extract.Force;
     request.StopRequested = [] { return interruptedBy != 0; };
     if (options.OutputFormat == Format::Json) {
       // Each line goes out before its file gets its name: when no one reads the manifest any
@@ -125,7 +125,7 @@ int Extract(const Options& options) {
       if (!outcome.Written) {
         progress.Clear();
         // The library names no option: the hint is the tool's.
-        bool forceWouldReplace = !options.Force && outcome.Code == PlaceErrc::NameTaken;
+        bool forceWouldReplace = !options.Extract.Force && outcome.Code == PlaceErrc::NameTaken;
         ReportError(VisibleText(path) + ": " + outcome.Message +
                     (forceWouldReplace ? " (--force replaces it)" : ""));
         failed = true;
@@ -150,7 +150,7 @@ int Extract(const Options& options) {
     progress.Clear();
     if (StandardErrorIsTerminal()) {
       std::cerr << "extracted " << written << " of " << selected.size() << " tags, " << bytes
-                << " bytes, to " << VisibleText(options.OutputFolder) << std::endl;
+                << " bytes, to " << VisibleText(options.Extract.Folder) << std::endl;
     }
     return failed ? 1 : 0;
   } catch (const std::bad_alloc&) {

@@ -56,12 +56,12 @@ int WriteReport(const Options& options) {
       return *paths;
     };
     const MapInspection& inspection =
-        held.Inspection.emplace(InspectMap(held.File, options.Checks));
+        held.Inspection.emplace(InspectMap(held.File, options.Check.Checks));
     const MapLayout& layout = inspection.Layout;
     const LayoutAnalysis& analysis = inspection.Analysis;
     const CheckReport& report = inspection.Report;
     std::optional<ReplacedFile> file;
-    if (options.OutputFile != "-") file.emplace(options.OutputFile, path);
+    if (options.Report.File != "-") file.emplace(options.Report.File, path);
     {
       Output out(file ? file->Descriptor() : 1);
       WriteReportPage(out, layout, analysis, report, extractPaths);
@@ -79,7 +79,7 @@ int WriteReport(const Options& options) {
     // Unwound: the temporary is gone already.
     ReportError(OutOfMemoryMessage(path));
   } catch (const std::runtime_error& e) {
-    ReportError(options.OutputFile + ": " + e.what());
+    ReportError(options.Report.File + ": " + e.what());
   }
   return 1;
 }

@@ -38,7 +38,7 @@ int ShowMaps(const Options& options, int descriptor) {
   MapReader read = [&options, hashThreads](const std::string& path) -> MapWriter {
     std::shared_ptr<const Map> map;
     std::shared_ptr<Hashed> hashed;
-    if (options.Hashes && options.Shown.Tags) {
+    if (options.Show.Hashes && options.Show.Shown.Tags) {
       auto file = std::make_shared<const MapFile>(path);
       map = std::shared_ptr<const Map>(file, &file->Contents());
       hashed = std::make_shared<Hashed>();
@@ -49,13 +49,13 @@ int ShowMaps(const Options& options, int descriptor) {
     }
     return [&options, map, hashed](Output& out) {
       std::unique_ptr<Writer> writer =
-          MakeWriter(out, options.OutputFormat, options.Shown, hashed != nullptr);
+          MakeWriter(out, options.OutputFormat, options.Show.Shown, hashed != nullptr);
       writer->BeginMap(*map);
       if (hashed) {
         for (std::size_t k = 0; k < hashed->Shown.size(); ++k) {
           writer->Tag(RowOf(*map, hashed->Shown[k]), hashed->Digests[k]);
         }
-      } else if (options.Shown.Tags) {
+      } else if (options.Show.Shown.Tags) {
         const TagFilter& filter = options.Filter;
         if (filter.Classes.empty() && !filter.NameGlob && !filter.Identifier) {
           // Every tag: no list of a million numbers to make first.
@@ -71,7 +71,7 @@ int ShowMaps(const Options& options, int descriptor) {
     };
   };
   return RunMaps(options.Paths, options.Jobs, descriptor, read,
-                 FramingOf(options.OutputFormat, options.Hashes && options.Shown.Tags));
+                 FramingOf(options.OutputFormat, options.Show.Hashes && options.Show.Shown.Tags));
 }
 
 }  // namespace cli

@@ -14,6 +14,8 @@ import collections.abc as _collections_abc
 import errno as _errno
 import inspect as _inspect
 import os as _os
+import secrets as _secrets
+import stat as _stat
 
 from . import _quorvel
 from ._quorvel import BytesColumn, IntColumn, Map, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn
@@ -51,8 +53,10 @@ __all__ = [
     "extract",
     "iter_many",
     "layout",
+    "layout_svg",
     "read_data",
     "read_many",
+    "report",
 ]
 
 Tag = _collections.namedtuple(
@@ -228,6 +232,62 @@ def layout(source, path=""):
     """What `quorvel layout` shows of a map (a path, or its bytes named `path`): a Layout of its
     regions, gaps and overlaps."""
     return _quorvel._layout(source, path)
+
+
+def layout_svg(source, path=""):
+    """The picture `quorvel layout --format svg` draws of a map (a path, or its bytes named
+    `path`): the same text, made by the same writer."""
+    return _quorvel._layout_svg(source, path)
+
+
+def report(source, out, path=""):
+    """Writes the page `quorvel report` makes of a map (a path, or its bytes named `path`): the
+    same bytes. `out` is a binary file (anything with write(bytes)), or a path, whose file is
+    replaced whole once the page is written, as the tool replaces it: the page goes to a new
+    file beside it first, which is removed when anything fails. A path that is the map itself,
+    or that names something other than a file, is a PlaceError, and nothing is written."""
+    if hasattr(out, "write"):
+        _quorvel._report(source, path, out.write)
+        return
+    target = _os.fspath(out)
+    try:
+        there = _os.lstat(target)
+    except FileNotFoundError:
+        there = None
+    if there is not None:
+        if not (_stat.S_ISREG(there.st_mode) or _stat.S_ISLNK(there.st_mode)):
+            raise PlaceError(f"{_os.fsdecode(target)}: is there and not a file", _os.fsdecode(target))
+        if not isinstance(source, (bytes, bytearray, memoryview)) and _is_same_file(source, target):
+            raise PlaceError(f"{_os.fsdecode(target)}: is the map itself; it is never written", _os.fsdecode(target))
+    # Named as the tool names its temporaries, and made as it makes them (mode 0666 less the
+    # umask), so that the page ends up as the tool's would.
+    for _ in range(100):
+        suffix = _secrets.token_hex(8)
+        temporary = target + (b".quorvel-" + suffix.encode() if isinstance(target, bytes) else ".quorvel-" + suffix)
+        try:
+            descriptor = _os.open(temporary, _os.O_WRONLY | _os.O_CREAT | _os.O_EXCL | getattr(_os, "O_BINARY", 0), 0o666)
+            break
+        except FileExistsError:
+            continue
+    else:
+        raise FileExistsError(_errno.EEXIST, "no temporary name was free", temporary)
+    try:
+        with open(descriptor, "wb", closefd=True) as file:
+            _quorvel._report(source, path, file.write)
+        _os.replace(temporary, target)
+    except BaseException:
+        try:
+            _os.unlink(temporary)
+        except OSError:
+            pass
+        raise
+
+
+def _is_same_file(source, target):
+    try:
+        return _os.path.samefile(source, target)
+    except (OSError, TypeError, ValueError):
+        return False
 
 
 def read_data(path, tag):

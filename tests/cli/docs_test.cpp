@@ -1,5 +1,6 @@
-// The man page and the bash completion stay true to the tool: every option that --help lists is
-// in the page, and completion offers the commands, options and formats the tool has.
+// The man page and the bash completion stay true to the tool: they are what its entries make,
+// every option that --help lists is in the page, and completion offers the commands, options
+// and formats the tool has.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -67,6 +68,30 @@ TEST(ManPageTest, NamesEveryOptionAndCommandOfTheHelp) {
   }
 }
 
+// The packaged files are what the tool's own entries make: one changed by hand, or an entry
+// changed without them, fails here.
+TEST(GeneratedFilesTest, CommittedFilesAreWhatTheToolGenerates) {
+  for (const auto& [what, path] : std::vector<std::pair<std::string, std::string>>{
+           {"man", QUORVEL_MAN_PAGE}, {"complete-bash", QUORVEL_BASH_COMPLETION}}) {
+    SCOPED_TRACE(what);
+    testing::ProcessResult result = RunQuorvel({"--generate", what});
+    ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+    EXPECT_EQ(result.Out, ReadText(path))
+        << "run `quorvel --generate " << what << " > " << path << "` and review its diff";
+  }
+}
+
+TEST(GeneratedFilesTest, GenerateTakesAKnownFileAndNoCommand) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--generate", "html"}, {"--generate"}, {"--generate", "man", "info", "x.map"}}) {
+    SCOPED_TRACE(args.size() > 1 ? args[1] : args[0]);
+    testing::ProcessResult result = RunQuorvel(args);
+    EXPECT_EQ(result.ExitStatus, 2);
+    EXPECT_TRUE(result.Out.empty());
+    EXPECT_THAT(result.Err, ::testing::HasSubstr("usage: quorvel"));
+  }
+}
+
 #ifndef _WIN32
 // What the completion function offers for a command line, the cursor at its end.
 std::vector<std::string> Completions(const std::string& words, const std::string& cwd = ".") {
@@ -86,8 +111,9 @@ std::vector<std::string> Completions(const std::string& words, const std::string
 TEST(BashCompletionTest, OffersCommandsOptionsAndFormats) {
   EXPECT_THAT(Completions("quorvel ta"), ElementsAre("tags"));
   EXPECT_THAT(Completions("quorvel ''"),
-              ElementsAre("--help", "--version", "check", "dump", "extract", "info", "layout",
-                          "report", "tags"));
+              ElementsAre("--generate", "--help", "--version", "check", "dump", "extract", "info",
+                          "layout", "report", "tags"));
+  EXPECT_THAT(Completions("quorvel --generate ''"), ElementsAre("complete-bash", "man"));
   EXPECT_THAT(Completions("quorvel report x.map -"), ElementsAre("--format", "--help", "--output"));
   EXPECT_THAT(Completions("quorvel extract x.map --f"), ElementsAre("--force", "--format"));
   EXPECT_THAT(Completions("quorvel tags --for"), ElementsAre("--format"));
