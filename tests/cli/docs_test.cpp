@@ -4,11 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "cli/command_line.hpp"
 #include "tests/cli/process.hpp"
 
 namespace Quorvel {
@@ -65,6 +67,39 @@ TEST(ManPageTest, NamesEveryOptionAndCommandOfTheHelp) {
   for (const char* command : {".B info", ".B tags", ".B dump", ".B extract", ".B layout",
                               ".B check", ".B report", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
     EXPECT_NE(page.find(command), std::string::npos) << command;
+  }
+}
+
+// The entries hold together: a usage line names only options of its command and takes the
+// maps the command takes, and an option applies only to commands that exist, once each.
+TEST(CommandEntriesTest, SynopsesOptionsAndMapCountsAgree) {
+  std::regex option(R"(--?[a-z0-9][a-z0-9-]*)");
+  for (const cli::Command& command : cli::Commands()) {
+    SCOPED_TRACE(command.Name);
+    EXPECT_FALSE(command.Formats.empty());
+    std::string synopsis = command.Synopsis;
+    for (std::sregex_iterator it(synopsis.begin(), synopsis.end(), option), end; it != end; ++it) {
+      std::string named = it->str();
+      auto isNamed = [&](const cli::OptionEntry& entry) {
+        return cli::AppliesTo(entry, command) &&
+               ("," + std::string(entry.Names) + ",").find("," + named + ",") != std::string::npos;
+      };
+      EXPECT_EQ(std::count_if(cli::OptionEntries().begin(), cli::OptionEntries().end(), isNamed), 1)
+          << named;
+    }
+    EXPECT_EQ(synopsis.find("MAP...") != std::string::npos, command.MostMaps != 1);
+    EXPECT_GE(command.LeastMaps, 1u);
+    std::set<std::string> names;
+    for (const cli::OptionEntry& entry : cli::OptionEntries()) {
+      if (cli::AppliesTo(entry, command)) {
+        EXPECT_TRUE(names.insert(entry.Names).second) << entry.Names;
+      }
+    }
+  }
+  for (const cli::OptionEntry& entry : cli::OptionEntries()) {
+    for (const std::string& name : entry.Commands) {
+      EXPECT_NE(cli::CommandNamed(name), nullptr) << entry.Names << ": " << name;
+    }
   }
 }
 
