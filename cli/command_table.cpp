@@ -292,7 +292,7 @@ and one row per tag across all maps.)",
       {"-j,--jobs",
        "N",
        "Maps read at once (default: the processors this process may use)",
-       R"(Read
+       R"(read
 .I N
 maps at once, each on a thread of its own; by default as many as the processors the process
 may run on.
@@ -306,7 +306,7 @@ reads one map after another.)",
       {"--files-from",
        "LIST",
        "Read more map paths from LIST, one per line, after those given ('-': standard input)",
-       R"(Read more map paths from the file
+       R"(read more map paths from the file
 .IR LIST ,
 one per line, after those on the command line;
 .B \-
@@ -321,7 +321,7 @@ usage error that names the line: endless input ends at once.)",
       {"-0,--null",
        nullptr,
        "Paths in --files-from are ended by NUL bytes (find -print0), not newlines",
-       R"(The paths in
+       R"(the paths in
 .I LIST
 end in NUL bytes, as
 .B find \-print0
@@ -332,18 +332,14 @@ writes them, so a path may hold a newline.)",
       {"--strict,--warnings-as-errors",
        nullptr,
        "A warning fails the map too (exit status 1)",
-       R"(For
-.BR check :
-a warning fails the map too (exit status 1).)",
+       R"(a warning fails the map too (exit status 1).)",
        {"check"},
        Completion::Word,
        AddStrict},
       {"--select",
        "CHECK",
        "Only these checks (repeatable, or names separated by commas)",
-       R"(For
-.BR check :
-run only these checks (repeatable, or separated by commas); an unknown name is a usage error
+       R"(run only these checks (repeatable, or separated by commas); an unknown name is a usage error
 that lists the names.)",
        {"check"},
        Completion::Checks,
@@ -351,9 +347,7 @@ that lists the names.)",
       {"--ignore",
        "CHECK",
        "Not these checks (repeatable, or names separated by commas)",
-       R"(For
-.BR check :
-run all but these checks (repeatable, or separated by commas); an unknown name is a usage
+       R"(run all but these checks (repeatable, or separated by commas); an unknown name is a usage
 error that lists the names.)",
        {"check"},
        Completion::Checks,
@@ -362,9 +356,7 @@ error that lists the names.)",
        "N",
        "List at most N findings of one check in a map, then one that counts the rest (0: no "
        "limit)",
-       R"(For
-.BR check :
-list at most
+       R"(list at most
 .I N
 findings of one check in a map (default 100; 0 for no limit), then one more finding of that
 check, at the first one not listed, that says how many more there are (JSON: Omitted).
@@ -378,9 +370,7 @@ The counts of a map count every finding.)",
       {"-q,--quiet",
        nullptr,
        "Text: show only the maps with findings",
-       R"(For
-.BR check :
-in text, show only the maps with findings.)",
+       R"(in text, show only the maps with findings.)",
        {"check"},
        Completion::Word,
        AddQuiet},
@@ -388,9 +378,7 @@ in text, show only the maps with findings.)",
        "DIR",
        "The folder to write into, made when missing ('-': the one selected tag's bytes to "
        "standard output)",
-       R"(For
-.BR extract :
-the folder to write into.
+       R"(the folder to write into.
 .B \-
 writes the bytes of the one selected tag to standard output instead (more or fewer selected
 is a usage error).)",
@@ -400,9 +388,7 @@ is a usage error).)",
       {"--force",
        nullptr,
        "Replace files that exist already",
-       R"(For
-.BR extract :
-replace files that exist already, each in one step; a link at a file's place is replaced by
+       R"(replace files that exist already, each in one step; a link at a file's place is replaced by
 the file, never written through, and a replaced file keeps its permission bits (within the
 umask).
 A file this run itself wrote is never replaced (a file system that merges two names, by case
@@ -415,9 +401,7 @@ Without it an existing file is left as it is, and its tag reported.)",
        "N",
        "Threads that work out where a big map's tags go (default: the processors this process "
        "may use)",
-       R"(For
-.BR extract ,
-the threads that work out where a big map's tags go (the same places whatever
+       R"(the threads that work out where a big map's tags go (the same places whatever
 .IR N );
 by default as many as the processors.)",
        {"extract"},
@@ -426,9 +410,7 @@ by default as many as the processors.)",
       {"-o,--output",
        "FILE",
        "The page's file, replaced whole once it is written ('-': standard output)",
-       R"(For
-.BR report :
-the page's file, replaced only once the page is whole;
+       R"(the page's file, replaced only once the page is whole;
 .B \-
 writes the page to standard output.)",
        {"report"},
@@ -437,7 +419,7 @@ writes the page to standard output.)",
       {"--class",
        "CODE",
        "Only tags of this class code, space-padded to four characters (repeatable: any of them)",
-       R"(Only tags of this class code.
+       R"(only tags of this class code.
 A code shorter than four characters is padded with spaces, as maps store it:
 .B sky
 finds
@@ -449,7 +431,7 @@ Repeatable: a tag of any of the classes is shown.)",
       {"--name",
        "GLOB",
        "Only tags whose whole name matches this shell wildcard",
-       R"(Only tags whose whole name matches the shell wildcard
+       R"(only tags whose whole name matches the shell wildcard
 .IR GLOB :
 .B *
 any run of characters,
@@ -467,7 +449,7 @@ An empty pattern finds the tags without a name.)",
       {"--id",
        "ID",
        "Only the tag with this identifier (decimal or 0x hex)",
-       R"(Only the tag with this identifier, in decimal (signed) or
+       R"(only the tag with this identifier, in decimal (signed) or
 .B 0x
 hex (all 32 bits).)",
        {"tags", "dump", "extract"},
@@ -477,7 +459,7 @@ hex (all 32 bits).)",
        nullptr,
        "Add each tag's SHA256: the SHA-256 of its data, as sha256sum gives it of the file "
        "extract writes (none when the data is not within the file)",
-       R"(Add each tag's SHA256, the SHA-256 of its data, read in place from the map: the same as
+       R"(add each tag's SHA256, the SHA-256 of its data, read in place from the map: the same as
 .BR sha256sum (1)
 gives of the file
 .B extract

@@ -337,6 +337,24 @@ std::string CompletionOf(const OptionEntry& option, const Command& command) {
   return ": # a value of the user's own";
 }
 
+// "For check:", "For tags, dump and extract:" before the man text of an option that only
+// some commands take, made from the commands it applies to.
+std::string ForCommands(const OptionEntry& option) {
+  const std::vector<std::string>& names = option.Commands;
+  if (names.empty() || names.size() == Commands().size()) return "";
+  std::string out = "For\n";
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k + 1 == names.size()) {
+      out += ".BR " + names[k] + " :\n";
+    } else if (k + 2 == names.size()) {
+      out += ".B " + names[k] + "\nand\n";
+    } else {
+      out += ".BR " + names[k] + " ,\n";
+    }
+  }
+  return out;
+}
+
 // "-j | --jobs"
 std::string CasePattern(const OptionEntry& option) {
   std::string names = option.Names;
@@ -397,7 +415,7 @@ std::string ManPage() {
                  std::find(values.begin(), values.end(), same.Value) == values.end()) {
         values.emplace_back(same.Value);
       }
-      manual += std::string(manual.empty() ? "" : "\n") + same.Manual;
+      manual += std::string(manual.empty() ? "" : "\n") + ForCommands(same) + same.Manual;
     }
     page += ".TP\n" + OptionHeading(option, values) + "\n" + manual + "\n";
   }
