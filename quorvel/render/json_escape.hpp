@@ -1,6 +1,9 @@
 #ifndef QUORVEL_RENDER_JSON_ESCAPE_HPP_
 #define QUORVEL_RENDER_JSON_ESCAPE_HPP_
 
+/// \file
+/// \brief WriteJsonString(): text as a JSON string literal, safe inside HTML if asked.
+
 #include <cstddef>
 #include <string_view>
 
@@ -8,19 +11,19 @@
 
 namespace Quorvel {
 
-// Which characters a JSON string escapes beyond the quote, the backslash and the controls.
+/// Which characters a JSON string escapes beyond the quote, the backslash and the controls.
 enum class JsonEscapes {
-  Minimal,
-  // Also `<`, `>`, `&`, U+2028 and U+2029, so that the JSON can stand inside an HTML <script>
-  // element: no "</script>" or "<!--" can end or change it, whatever a name holds.
+  Minimal,  ///< No others.
+  /// Also `<`, `>`, `&`, U+2028 and U+2029, so that the JSON can stand inside an HTML `<script>`
+  /// element: no `</script>` or `<!--` can end or change it, whatever a name holds.
   ForHtml,
 };
 
-// Writes `text` to `out` (anything with Put(char) and Write(std::string_view)) as a JSON string
-// literal, quotes included. `text` is well-formed UTF-8, as the library makes every string, and
-// is kept as it is but for the quote, the backslash and the control characters (NUL among
-// them), which are escaped, and with JsonEscapes::ForHtml the characters it names. Runs between
-// escapes are written whole: names rarely have any.
+/// Writes `text` to `out` (anything with Put(char) and Write(std::string_view)) as a JSON string
+/// literal, quotes included. `text` is well-formed UTF-8, as the library makes every string, and
+/// is kept as it is but for the quote, the backslash and the control characters (NUL among
+/// them), which are escaped, and with JsonEscapes::ForHtml the characters it names. Runs between
+/// escapes are written whole: names rarely have any.
 template <typename Sink>
 void WriteJsonString(Sink& out, std::string_view text, JsonEscapes escapes = JsonEscapes::Minimal) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -79,8 +82,8 @@ void WriteJsonString(Sink& out, std::string_view text, JsonEscapes escapes = Jso
   out.Put('"');
 }
 
-// A path as a JSON string: its bytes that are not UTF-8 become U+FFFD, since JSON holds only
-// text.
+/// A path as a JSON string: its bytes that are not UTF-8 become U+FFFD, since JSON holds only
+/// text.
 template <typename Sink>
 void WriteJsonPath(Sink& out, std::string_view path) {
   WriteJsonString(out, WellFormedText(path));
