@@ -451,9 +451,8 @@ py::list Check(const py::object& source, const py::object& name, const py::objec
   for (const Finding& f : report.Findings) {
     py::list tags;
     for (std::size_t tag : f.Tags) tags.append(tag);
-    py::object omitted = f.Omitted > 0 ? py::object(py::int_(f.Omitted)) : py::object(py::none());
     result.append(TheTypes().Finding(path, f.Check, SeverityName(f.Level), f.Offset,
-                                     Text(f.Message), tags, omitted));
+                                     Text(f.Message), tags, f.Omitted));
   }
   return result;
 }
@@ -484,11 +483,8 @@ py::object Layout(const py::object& source, const py::object& name) {
     };
     overlaps.append(types.Overlap(o.Start, o.Length, side(o.First), side(o.Second)));
   }
-  py::object omitted = analysis.OmittedTagOverlaps > 0
-                           ? py::object(py::int_(analysis.OmittedTagOverlaps))
-                           : py::object(py::none());
   return types.Layout(JsonPath(layout.Contents.FilePath), layout.FileLength, regions, gaps,
-                      overlaps, omitted);
+                      overlaps, analysis.OmittedTagOverlaps);
 }
 
 // The filter the tool's --class, --name and --id make (the library pads class codes), an

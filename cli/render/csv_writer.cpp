@@ -1,6 +1,10 @@
 // One row per tag across all maps, under one header row (the Framing's), quoted as RFC 4180 has it
 // (lines end in LF, which CSV readers take as well as CRLF).
+#include <string>
+#include <vector>
+
 #include "cli/render/writer.hpp"
+#include "quorvel/describe/descriptions.hpp"
 
 namespace Quorvel {
 namespace cli {
@@ -14,32 +18,55 @@ bool NeedsQuotes(std::string_view field) {
   return false;
 }
 
+// A tag's columns in the order its description gives them.
+std::vector<TagField> ColumnsOf(bool hashes) {
+  const ResultDescription& tag = DescriptionOf("Tag");
+  std::vector<TagField> columns;
+  for (std::string_view key : tag.CsvOrder) {
+    if (tag.Field(key).When == Presence::WithHashes && !hashes) continue;
+    columns.push_back(TagFieldOf(key));
+  }
+  return columns;
+}
+
 class CsvWriter final : public Writer {
  public:
-  CsvWriter(Output& out, bool hashes) : out_(out), hashes_(hashes) {}
+  CsvWriter(Output& out, bool hashes) : out_(out), columns_(ColumnsOf(hashes)) {}
 
   void BeginMap(const Map& map) override { path_ = &map.FilePath; }
 
   void Tag(const TagRow& row, const std::optional<Sha256Digest>& hash) override {
+    // The map's own columns (its path) first, as the header has them.
     Field(*path_);
-    out_.Put(',');
-    out_.WriteDecimal(static_cast<std::int64_t>(row.Number));
-    out_.Put(',');
-    Field(row.Class);
-    out_.Put(',');
-    out_.WriteHex32(static_cast<std::uint32_t>(row.Identifier));
-    out_.Put(',');
-    out_.WriteHex32(static_cast<std::uint32_t>(row.Offset));
-    out_.Put(',');
-    out_.WriteHex32(static_cast<std::uint32_t>(row.FileOffset));
-    out_.Put(',');
-    out_.WriteDecimal(row.Size);
-    out_.Put(',');
-    Field(row.Name);
-    // Data not within the file: an empty field.
-    if (hashes_) {
+    for (TagField field : columns_) {
       out_.Put(',');
-      if (hash) out_.Write(DigestHex(*hash));
+      switch (field) {
+        case TagField::Number:
+          out_.WriteDecimal(static_cast<std::int64_t>(row.Number));
+          break;
+        case TagField::Identifier:
+          out_.WriteHex32(static_cast<std::uint32_t>(row.Identifier));
+          break;
+        case TagField::Offset:
+          out_.WriteHex32(static_cast<std::uint32_t>(row.Offset));
+          break;
+        case TagField::Size:
+          out_.WriteDecimal(row.Size);
+          break;
+        case TagField::Class:
+          Field(row.Class);
+          break;
+        case TagField::Name:
+          Field(row.Name);
+          break;
+        case TagField::FileOffset:
+          out_.WriteHex32(static_cast<std::uint32_t>(row.FileOffset));
+          break;
+        case TagField::Sha256:
+          // Data not within the file: an empty field.
+          if (hash) out_.Write(DigestHex(*hash));
+          break;
+      }
     }
     out_.Put('\n');
   }
@@ -61,15 +88,16 @@ class CsvWriter final : public Writer {
   }
 
   Output& out_;
-  bool hashes_;
+  std::vector<TagField> columns_;
   const std::string* path_ = nullptr;
 };
 
 }  // namespace
 
 std::string_view CsvHeader(bool hashes) {
-  return hashes ? "path,index,class,identifier,offset,file_offset,size,name,sha256\n"
-                : "path,index,class,identifier,offset,file_offset,size,name\n";
+  static const std::string kPlain = CsvHeaderOf("TagList", "Tag", false);
+  static const std::string kHashed = CsvHeaderOf("TagList", "Tag", true);
+  return hashes ? kHashed : kPlain;
 }
 
 std::unique_ptr<Writer> MakeCsvWriter(Output& out, bool hashes) {

@@ -23,11 +23,8 @@ void WriteFinding(Output& out, bool json, const std::string& path, const Finding
       if (i > 0) out.Put(',');
       out.WriteDecimal(static_cast<std::int64_t>(finding.Tags[i]));
     }
-    out.Put(']');
-    if (finding.Omitted > 0) {
-      out.Write(",\"Omitted\":");
-      out.WriteDecimal(static_cast<std::int64_t>(finding.Omitted));
-    }
+    out.Write("],\"Omitted\":");
+    out.WriteDecimal(static_cast<std::int64_t>(finding.Omitted));
     out.Write("}\n");
     return;
   }
@@ -77,7 +74,7 @@ void WriteUnreadableFinding(Output& out, bool json, const std::string& path,
     }
     out.Write(",\"Message\":");
     WriteJsonString(out, WellFormedText(message));
-    out.Write(",\"Tags\":[]}\n");
+    out.Write(",\"Tags\":[],\"Omitted\":0}\n");
     WriteFindingCounts(out, json, path, 1, 0);
     return;
   }

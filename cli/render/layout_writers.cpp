@@ -40,6 +40,7 @@ void WriteLayoutJson(Output& out, const std::string& path, const MapLayout& layo
     out.WriteDecimal(region.Start);
     out.Write(",\"Length\":");
     out.WriteDecimal(region.Length);
+    // Every region has both: null for the regions that are not a tag's.
     if (region.Kind == RegionKind::Tag) {
       out.Write(",\"Number\":");
       out.WriteDecimal(static_cast<std::int64_t>(region.Number));
@@ -50,6 +51,8 @@ void WriteLayoutJson(Output& out, const std::string& path, const MapLayout& layo
       } else {
         WriteJsonString(out, name);
       }
+    } else {
+      out.Write(",\"Number\":null,\"Name\":null");
     }
     out.Put('}');
   }
@@ -77,11 +80,8 @@ void WriteLayoutJson(Output& out, const std::string& path, const MapLayout& layo
     WriteSide(out, overlap.Second);
     out.Put('}');
   }
-  out.Put(']');
-  if (analysis.OmittedTagOverlaps > 0) {
-    out.Write(",\"OverlapsOmitted\":");
-    out.WriteDecimal(static_cast<std::int64_t>(analysis.OmittedTagOverlaps));
-  }
+  out.Write("],\"OverlapsOmitted\":");
+  out.WriteDecimal(static_cast<std::int64_t>(analysis.OmittedTagOverlaps));
   out.Write("}\n");
 }
 

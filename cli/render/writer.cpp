@@ -1,5 +1,9 @@
 #include "cli/render/writer.hpp"
 
+#include <stdexcept>
+#include <string>
+#include <utility>
+
 namespace Quorvel {
 namespace cli {
 
@@ -14,6 +18,18 @@ std::unique_ptr<Writer> MakeWriter(Output& out, Format format, Sections sections
       break;
   }
   return MakeTextWriter(out, sections, hashes);
+}
+
+TagField TagFieldOf(std::string_view key) {
+  static const std::pair<std::string_view, TagField> kFields[] = {
+      {"Number", TagField::Number},         {"Identifier", TagField::Identifier},
+      {"Offset", TagField::Offset},         {"Size", TagField::Size},
+      {"Class", TagField::Class},           {"Name", TagField::Name},
+      {"FileOffset", TagField::FileOffset}, {"SHA256", TagField::Sha256}};
+  for (const auto& [name, field] : kFields) {
+    if (name == key) return field;
+  }
+  throw std::logic_error("no value of a tag's row is its \"" + std::string(key) + "\"");
 }
 
 Framing FramingOf(Format format, bool hashes) {

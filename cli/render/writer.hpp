@@ -50,8 +50,17 @@ Framing FramingOf(Format format, bool hashes);
 // "Size"}, `path` the file's place under the output folder.
 void WriteManifestLine(Output& out, const TagRow& row, std::string_view path);
 
-// The CSV header row, LF included; with `hashes`, a sha256 column last.
+// The CSV header row, LF included, as the descriptions name the columns; with `hashes`, a
+// sha256 column last.
 std::string_view CsvHeader(bool hashes);
+
+// The values of a tag's row, for writers that take the order of a row's fields from its
+// description (quorvel/describe/descriptions.hpp).
+enum class TagField { Number, Identifier, Offset, Size, Class, Name, FileOffset, Sha256 };
+
+// The value a tag's field of key `key` stands for. Throws std::logic_error for a key that no
+// value of a row is: a field described and not written.
+TagField TagFieldOf(std::string_view key);
 
 }  // namespace cli
 }  // namespace Quorvel

@@ -69,12 +69,12 @@ stored offset less the secondary magic (32-bit wrap-around): where its data lies
 # Results whose fields are the names of the tool's JSON, so that r._asdict() equals the tool's
 # object for the same map (None where the tool leaves a field out).
 Finding = _collections.namedtuple(
-    "Finding", ["FilePath", "Check", "Severity", "Offset", "Message", "Tags", "Omitted"], defaults=[None]
+    "Finding", ["FilePath", "Check", "Severity", "Offset", "Message", "Tags", "Omitted"], defaults=[0]
 )
 Finding.__doc__ = """One finding of `quorvel check`: the check's name, "error" or "warning", the
 byte offset it concerns, a message, and the numbers of the tags it concerns. A finding that
 stands for the findings of its check not listed (see check's max_per_check) has Omitted, their
-count; otherwise Omitted is None."""
+count; otherwise Omitted is 0."""
 Region = _collections.namedtuple("Region", ["Kind", "Start", "Length", "Number", "Name"])
 Region.__doc__ = """Bytes [Start, Start + Length) of the file: Kind "header", "index-header",
 "tag-table", "names", "meta" or "tag" (then Number and Name, None when absent)."""
@@ -85,10 +85,10 @@ Side.__doc__ = """One region of an overlap: its Kind, and the tag's Number (None
 Overlap = _collections.namedtuple("Overlap", ["Start", "Length", "First", "Second"])
 Overlap.__doc__ = """Bytes two regions share; First and Second are their Sides."""
 Layout = _collections.namedtuple(
-    "Layout", ["FilePath", "FileLength", "Regions", "Gaps", "Overlaps", "OverlapsOmitted"], defaults=[None]
+    "Layout", ["FilePath", "FileLength", "Regions", "Gaps", "Overlaps", "OverlapsOmitted"], defaults=[0]
 )
 Layout.__doc__ = """What `quorvel layout` shows of a map: its regions in order, the gaps, the overlaps
-(every pair of tags' data that share bytes, the first 100; OverlapsOmitted counts the rest, None
+(every pair of tags' data that share bytes, the first 100; OverlapsOmitted counts the rest, 0
 when there are none)."""
 Extracted = _collections.namedtuple("Extracted", ["Number", "Class", "Name", "Path", "Size"])
 Extracted.__doc__ = """A file written by extract(): a line of `quorvel extract --format json`;

@@ -217,7 +217,7 @@ class Finding(NamedTuple):
     Offset: int
     Message: str
     Tags: list[int]
-    Omitted: int | None = None
+    Omitted: int = 0
 
 class Region(NamedTuple):
     Kind: str
@@ -246,7 +246,7 @@ class Layout(NamedTuple):
     Regions: list[Region]
     Gaps: list[Gap]
     Overlaps: list[Overlap]
-    OverlapsOmitted: int | None = None
+    OverlapsOmitted: int = 0
 
 class Extracted(NamedTuple):
     Number: int

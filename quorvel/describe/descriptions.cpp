@@ -131,7 +131,7 @@ std::vector<ResultDescription> MakeDescriptions() {
   all.push_back({"Index", "the index header's words", Words(IndexValues(index))});
   all.push_back(
       {"Tag",
-       "one entry of the tag table",
+       "a tag: its entry in the table, its number and where its data lies",
        {Shown(Count("Number", "the tag's number in the whole table"), "index", "#"),
         Shown(Int32("Identifier", "the tag's identifier"), "identifier", "Identifier"),
         Shown(Int32("Offset", "the stored offset of the tag's data"), "offset", "Offset"),
@@ -143,6 +143,15 @@ std::vector<ResultDescription> MakeDescriptions() {
         sha256},
        {"Number", "Class", "Identifier", "Offset", "FileOffset", "Size", "Name", "SHA256"},
        {"Number", "Class", "Identifier", "Offset", "FileOffset", "Size", "SHA256", "Name"}});
+  // dump shows the table as the file holds it: each entry at its number, its stored values.
+  all.push_back(
+      {"Entry",
+       "one entry of the tag table as the file holds it (dump)",
+       {Int32("Identifier", "the tag's identifier"),
+        Int32("Offset", "the stored offset of the tag's data"),
+        Int32("Size", "the size of the tag's data"),
+        Text("Class", "the class code, four characters"),
+        Nullable(Text("Name", "the tag's name; null when it has none")), Shown(sha256, {}, {})}});
   std::vector<FieldDescription> info = {
       filePath, Int32("PrimaryMagic", "the translation constant of the index header's locations"),
       Int32("SecondaryMagic", "the translation constant of the tags' stored offsets"),
@@ -150,7 +159,7 @@ std::vector<ResultDescription> MakeDescriptions() {
       RecordOf("Index", "Index", "the index header")};
   all.push_back({"Info", "a map's header, index header and magics (info)", info});
   std::vector<FieldDescription> dump = info;
-  dump.push_back(ListOf("Objects", FieldType::Record, "Tag", "every tag of the table"));
+  dump.push_back(ListOf("Objects", FieldType::Record, "Entry", "every entry of the table"));
   all.push_back({"Dump", "a map's records and its whole tag table (dump)", dump});
   all.push_back({"TagList",
                  "a map's tags, as selected (tags)",

@@ -42,17 +42,14 @@ def test_check_and_layout_are_the_tools(request, which):
     _, lines, _ = json_lines("check", path, "--format", "json")
     findings = [line for line in lines if "Check" in line]
     got = quorvel.check(path)  # 100 a check by default, as the tool lists them
-    assert [{k: v for k, v in f._asdict().items() if v is not None or k != "Omitted"} for f in got] == findings
+    assert [f._asdict() for f in got] == findings
     # From bytes in memory, named as the path is.
     assert quorvel.check(path.read_bytes(), str(path)) == got
 
     _, [shown], _ = json_lines("layout", path, "--format", "json")
     layout = quorvel.layout(path)
-    as_dict = {k: v for k, v in layout._asdict().items() if v is not None or k != "OverlapsOmitted"}
-    as_dict["Regions"] = [
-        {k: v for k, v in r._asdict().items() if r.Kind == "tag" or k not in ("Number", "Name")}
-        for r in layout.Regions
-    ]
+    as_dict = layout._asdict()
+    as_dict["Regions"] = [r._asdict() for r in layout.Regions]
     as_dict["Gaps"] = [g._asdict() for g in layout.Gaps]
     as_dict["Overlaps"] = [
         {**o._asdict(), "First": o.First._asdict(), "Second": o.Second._asdict()} for o in layout.Overlaps

@@ -184,7 +184,9 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   json.Key("Findings");
   json.Array(report.Findings.size(), [&](std::size_t i) {
     const Finding& finding = report.Findings[i];
-    json.Raw("{\"Check\":");
+    json.Raw("{\"FilePath\":");
+    json.String(WellFormedText(map.FilePath));
+    json.Key("Check");
     json.String(finding.Check);
     json.Key("Severity");
     json.String(SeverityName(finding.Level));
@@ -213,7 +215,8 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
     json.Number(region.Start);
     json.Key("Length");
     json.Number(region.Length);
-    json.Raw("}");
+    // A region as layout has it, of which these are never a tag's.
+    json.Raw(",\"Number\":null,\"Name\":null}");
   });
   json.Key("Gaps");
   json.Array(analysis.Gaps.size(), [&](std::size_t i) {
