@@ -59,5 +59,8 @@ else()
   set(QUORVEL_PC_LIBS_PRIVATE "-pthread")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/quorvel.pc.in ${PROJECT_BINARY_DIR}/quorvel.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/quorvel.pc DESTINATION ${QUORVEL_PC_DIR}
-  COMPONENT dev)
+# The render library's file names the library's as a requirement: its libraries and flags follow.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/quorvel-render.pc.in
+  ${PROJECT_BINARY_DIR}/quorvel-render.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/quorvel.pc ${PROJECT_BINARY_DIR}/quorvel-render.pc
+  DESTINATION ${QUORVEL_PC_DIR} COMPONENT dev)

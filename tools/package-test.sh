@@ -41,6 +41,15 @@ check_output() {
   done
 }
 
+# The render library's consumer draws the sample's layout and page.
+draw_sample() {  # PROGRAM LABEL
+  "$1" "$sample" svg >"$work/drawn-$2.svg" || fail "drawer ($2) failed on svg"
+  [[ $(head -c 4 "$work/drawn-$2.svg") == "<svg" ]] || fail "drawer ($2): no SVG"
+  "$1" "$sample" page >"$work/drawn-$2.html" || fail "drawer ($2) failed on page"
+  grep -qF 'id="map-data"' "$work/drawn-$2.html" || fail "drawer ($2): no page data"
+  echo "package ($2): the render library drew the sample's layout and page"
+}
+
 # The examples, each with its arguments and a line its output must hold. OUT is a folder of
 # its own per run.
 examples=(
@@ -98,6 +107,14 @@ for shared in OFF ON; do
       fail "the shared library exports internal symbols"
     fi
     grep -q 'Quorvel::Version()' <<<"$exported" || fail "Quorvel::Version() not exported"
+    render=$(find "$prefix" -name "libquorvel-render.so.$version")
+    [[ -n "$render" ]] || fail "no libquorvel-render.so.$version installed"
+    renderSoname=$(readelf -d "$render" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
+    [[ "$renderSoname" == "${wanted/libquorvel/libquorvel-render}" ]] \
+      || fail "render SONAME $renderSoname"
+    exported=$(nm -D --defined-only "$render" | c++filt)
+    grep -q 'Quorvel::internal::' <<<"$exported" && fail "the render library exports internal symbols"
+    grep -q 'Quorvel::WriteReportPage' <<<"$exported" || fail "Quorvel::WriteReportPage not exported"
     rpath=("-Wl,-rpath,$(pkg-config --variable=libdir quorvel)")
     echo "package (shared): SONAME $soname, no internal symbol exported"
   fi
@@ -112,6 +129,7 @@ for shared in OFF ON; do
       || fail "the consumer does not need $soname"
   fi
   echo "package ($kind): find_package consumer read the sample map"
+  draw_sample "$work/consumer-$kind/drawer" "cmake-$kind"
 
   # With pkg-config; a static library also through --static, as a static link is made.
   flags=$(pkg-config --cflags --libs quorvel)
@@ -121,6 +139,11 @@ for shared in OFF ON; do
   "$work/consumer-pc-$kind" "$sample" "$work/tree-pc-$kind" >"$work/out-pc-$kind.txt"
   check_output "$work/out-pc-$kind.txt"
   echo "package ($kind): pkg-config consumer read the sample map"
+  renderFlags=$(pkg-config --cflags --libs quorvel-render)
+  [[ $shared == OFF ]] && renderFlags=$(pkg-config --static --cflags --libs quorvel-render)
+  # shellcheck disable=SC2086
+  c++ -std=c++17 tests/package/render.cpp $renderFlags "${rpath[@]}" -o "$work/drawer-pc-$kind"
+  draw_sample "$work/drawer-pc-$kind" "pc-$kind"
 
   if [[ -f examples/CMakeLists.txt ]]; then
     cmake -S examples -B "$work/examples-$kind" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
