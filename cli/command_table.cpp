@@ -8,6 +8,7 @@
 
 #include "cli/command_line.hpp"
 #include "cli/commands/commands.hpp"
+#include "cli/generate.hpp"
 #include "cli/parse_state.hpp"
 #include "quorvel/text/visible_text.hpp"
 
@@ -628,7 +629,7 @@ void AddHash(CLI::App& command, const Command&, ParseState& state) {
 void AddGenerate(CLI::App& tool, const Command&, ParseState& state) {
   const OptionEntry& entry = Self<AddGenerate>();
   tool.add_option(entry.Names, state.Generated, entry.Help)
-      ->check(CLI::IsMember({"man", "complete-bash"}))
+      ->check(CLI::IsMember(GeneratedFiles()))
       ->type_name(entry.Value);
 }
 

@@ -320,9 +320,9 @@ std::string OptionHeading(const OptionEntry& option, const std::vector<std::stri
 std::string CompletionOf(const OptionEntry& option, const Command& command) {
   switch (option.Complete) {
     case Completion::Files:
-      return "compopt -o filenames\n        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")";
+      return "compopt -o filenames\n          mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")";
     case Completion::Folders:
-      return "compopt -o filenames\n        mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")";
+      return "compopt -o filenames\n          mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")";
     case Completion::Formats:
       return "mapfile -t COMPREPLY < <(compgen -W \"" + Joined(command.Formats, " ") +
              "\" -- \"$cur\")";
@@ -368,6 +368,11 @@ std::string CasePattern(const OptionEntry& option) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& GeneratedFiles() {
+  static const std::vector<std::string> files = {"man", "complete-bash"};
+  return files;
+}
 
 std::string ManPage() {
   std::string page = std::string(".TH QUORVEL 1 \"2026-12-25\" \"quorvel ") + kToolVersion +
@@ -456,8 +461,12 @@ std::string BashCompletion() {
       "  done\n"
       "  COMPREPLY=()\n"
       "  if [[ -z $command ]]; then\n"
-      "    [[ $prev == --generate ]] && mapfile -t COMPREPLY < <(compgen -W \"man complete-bash\" "
-      "-- \"$cur\") && return\n"
+      "    if [[ $prev == --generate ]]; then\n"
+      "      mapfile -t COMPREPLY < <(compgen -W \"" +
+      Joined(GeneratedFiles(), " ") +
+      "\" -- \"$cur\")\n"
+      "      return\n"
+      "    fi\n"
       "    mapfile -t COMPREPLY < <(compgen -W \"" +
       words + own +
       "\" -- \"$cur\")\n"
@@ -478,8 +487,8 @@ std::string BashCompletion() {
         start = comma + 1;
       }
       if (option.Value) {
-        script += "        " + CasePattern(option) + ")\n        " + CompletionOf(option, command) +
-                  "\n        return\n        ;;\n";
+        script += "        " + CasePattern(option) + ")\n          " +
+                  CompletionOf(option, command) + "\n          return\n          ;;\n";
       }
     }
     script += "      esac\n      options=\"" + offered + "\"\n      ;;\n";

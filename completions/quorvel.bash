@@ -15,7 +15,10 @@ _quorvel() {
   done
   COMPREPLY=()
   if [[ -z $command ]]; then
-    [[ $prev == --generate ]] && mapfile -t COMPREPLY < <(compgen -W "man complete-bash" -- "$cur") && return
+    if [[ $prev == --generate ]]; then
+      mapfile -t COMPREPLY < <(compgen -W "man complete-bash" -- "$cur")
+      return
+    fi
     mapfile -t COMPREPLY < <(compgen -W "info tags dump extract layout check report --help --version --generate" -- "$cur")
     return
   fi
@@ -24,170 +27,170 @@ _quorvel() {
     info)
       case $prev in
         --format)
-        mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
-        return
-        ;;
+          mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+          return
+          ;;
         -j | --jobs)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
         --files-from)
-        compopt -o filenames
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-        return
-        ;;
+          compopt -o filenames
+          mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+          return
+          ;;
       esac
       options="--help --format --jobs --files-from --null"
       ;;
     tags)
       case $prev in
         --format)
-        mapfile -t COMPREPLY < <(compgen -W "text json csv" -- "$cur")
-        return
-        ;;
+          mapfile -t COMPREPLY < <(compgen -W "text json csv" -- "$cur")
+          return
+          ;;
         -j | --jobs)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
         --files-from)
-        compopt -o filenames
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-        return
-        ;;
+          compopt -o filenames
+          mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+          return
+          ;;
         --class)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
         --name)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
         --id)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
       esac
       options="--help --format --jobs --files-from --null --class --name --id --hash"
       ;;
     dump)
       case $prev in
         --format)
-        mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
-        return
-        ;;
+          mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+          return
+          ;;
         -j | --jobs)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
         --files-from)
-        compopt -o filenames
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-        return
-        ;;
+          compopt -o filenames
+          mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+          return
+          ;;
         --class)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
         --name)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
         --id)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
       esac
       options="--help --format --jobs --files-from --null --class --name --id --hash"
       ;;
     extract)
       case $prev in
         --format)
-        mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
-        return
-        ;;
+          mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+          return
+          ;;
         -o | --output)
-        compopt -o filenames
-        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
-        return
-        ;;
+          compopt -o filenames
+          mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+          return
+          ;;
         -j | --jobs)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
         --class)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
         --name)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
         --id)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
       esac
       options="--help --format --output --force --jobs --class --name --id"
       ;;
     layout)
       case $prev in
         --format)
-        mapfile -t COMPREPLY < <(compgen -W "text json svg" -- "$cur")
-        return
-        ;;
+          mapfile -t COMPREPLY < <(compgen -W "text json svg" -- "$cur")
+          return
+          ;;
         -j | --jobs)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
         --files-from)
-        compopt -o filenames
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-        return
-        ;;
+          compopt -o filenames
+          mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+          return
+          ;;
       esac
       options="--help --format --jobs --files-from --null"
       ;;
     check)
       case $prev in
         --format)
-        mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
-        return
-        ;;
+          mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+          return
+          ;;
         -j | --jobs)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
         --files-from)
-        compopt -o filenames
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-        return
-        ;;
+          compopt -o filenames
+          mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+          return
+          ;;
         --select)
-        mapfile -t COMPREPLY < <(compgen -W "past-end cut bad-file-size names-past-table regions-overlap tag-over-structure negative-size longer count-mismatch outside-meta data-overlap duplicate-id duplicate-name bad-text" -- "$cur")
-        return
-        ;;
+          mapfile -t COMPREPLY < <(compgen -W "past-end cut bad-file-size names-past-table regions-overlap tag-over-structure negative-size longer count-mismatch outside-meta data-overlap duplicate-id duplicate-name bad-text" -- "$cur")
+          return
+          ;;
         --ignore)
-        mapfile -t COMPREPLY < <(compgen -W "past-end cut bad-file-size names-past-table regions-overlap tag-over-structure negative-size longer count-mismatch outside-meta data-overlap duplicate-id duplicate-name bad-text" -- "$cur")
-        return
-        ;;
+          mapfile -t COMPREPLY < <(compgen -W "past-end cut bad-file-size names-past-table regions-overlap tag-over-structure negative-size longer count-mismatch outside-meta data-overlap duplicate-id duplicate-name bad-text" -- "$cur")
+          return
+          ;;
         --max-per-check)
-        : # a value of the user's own
-        return
-        ;;
+          : # a value of the user's own
+          return
+          ;;
       esac
       options="--help --format --jobs --files-from --null --strict --warnings-as-errors --select --ignore --max-per-check --quiet"
       ;;
     report)
       case $prev in
         --format)
-        mapfile -t COMPREPLY < <(compgen -W "html" -- "$cur")
-        return
-        ;;
+          mapfile -t COMPREPLY < <(compgen -W "html" -- "$cur")
+          return
+          ;;
         -o | --output)
-        compopt -o filenames
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-        return
-        ;;
+          compopt -o filenames
+          mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+          return
+          ;;
       esac
       options="--help --format --output"
       ;;

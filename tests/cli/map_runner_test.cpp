@@ -19,6 +19,12 @@ namespace {
 
 using ::testing::HasSubstr;
 
+#ifdef _WIN32
+int DescriptorOf(std::FILE* file) { return ::_fileno(file); }
+#else
+int DescriptorOf(std::FILE* file) { return ::fileno(file); }
+#endif
+
 // What RunMapSets wrote to a file, and the status it returned.
 struct SetsRun {
   int Status;
@@ -43,7 +49,7 @@ SetsRun RunSets(const std::vector<std::vector<std::string>>& sets, int jobs) {
   std::FILE* file = std::tmpfile();
   EXPECT_NE(file, nullptr);
   ::testing::internal::CaptureStderr();
-  int status = cli::RunMapSets(sets, jobs, fileno(file), read, {"[", ","});
+  int status = cli::RunMapSets(sets, jobs, DescriptorOf(file), read, {"[", ","});
   SetsRun run{status, "", ::testing::internal::GetCapturedStderr()};
   std::rewind(file);
   for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) run.Out += static_cast<char>(c);
