@@ -3,7 +3,8 @@
     validate.py SCHEMA_DIR NAME FILE...
 
 Each FILE holds output NAME: JSON Lines, one document a line, or for report-data a page whose
-data block (the script element "map-data") is the document. Exits 1, naming the file, the line
+data block (the script element "map-data") is the document. Every object's keys must also come
+in the order its description gives them (the schema's "properties"). Exits 1, naming the file, the line
 and what does not hold, when one does not validate; 2 when a file is empty (an output to
 validate that holds nothing proves nothing).
 """
@@ -41,6 +42,30 @@ def documents(name, path):
     return [(n, line) for n, line in enumerate(text.split("\n"), 1) if line]
 
 
+def _key_order(node, instance, schema, where, problems):
+    """Appends to problems each object under `node` whose keys are out of the described order."""
+    defs = schema["$defs"]
+    if "$ref" in node:
+        node = defs[node["$ref"].rsplit("/", 1)[1]]
+    for choice in ("anyOf", "oneOf"):
+        if choice in node:
+            for branch in node[choice]:
+                if jsonschema.Draft202012Validator({**branch, "$defs": defs}).is_valid(instance):
+                    _key_order(branch, instance, schema, where, problems)
+                    return
+            return
+    if isinstance(instance, dict) and "properties" in node:
+        described = [key for key in node["properties"] if key in instance]
+        if list(instance) != described:
+            problems.append(f"{where or '/'}: keys {list(instance)}, described {described}")
+        for key, value in instance.items():
+            if key in node["properties"]:
+                _key_order(node["properties"][key], value, schema, f"{where}/{key}", problems)
+    elif isinstance(instance, list) and isinstance(node.get("items"), dict):
+        for i, value in enumerate(instance):
+            _key_order(node["items"], value, schema, f"{where}/{i}", problems)
+
+
 def main(argv):
     schema_dir, name, files = argv[1], argv[2], argv[3:]
     schema = json.loads((pathlib.Path(schema_dir) / f"{name}.schema.json").read_text())
@@ -53,9 +78,15 @@ def main(argv):
             print(f"{path}: no {name} document", file=sys.stderr)
             return 2
         for number, text in found:
-            for error in validator.iter_errors(json.loads(text)):
+            document = json.loads(text)
+            for error in validator.iter_errors(document):
                 where = "/".join(str(p) for p in error.absolute_path)
                 print(f"{path}:{number}: {where}: {error.message}", file=sys.stderr)
+                status = 1
+            problems = []
+            _key_order(schema, document, schema, "", problems)
+            for problem in problems:
+                print(f"{path}:{number}: {problem}", file=sys.stderr)
                 status = 1
     return status
 
