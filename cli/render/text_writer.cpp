@@ -1,8 +1,11 @@
 // Aligned columns for a person to read: a summary block per map, then the tag table; a blank
 // line between maps (the Framing's).
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "cli/render/writer.hpp"
+#include "quorvel/describe/descriptions.hpp"
 #include "quorvel/text/visible_text.hpp"
 
 namespace Quorvel {
@@ -15,6 +18,16 @@ constexpr std::size_t kNameColumn = 28;
 constexpr std::size_t kInt32Width = 11;  // "-2147483648"
 constexpr std::size_t kDigestWidth = 64;
 constexpr std::string_view kNoDigest = "(data not within the file)";
+
+constexpr std::size_t kHex32Width = 10;  // "0x" and eight digits
+
+// One column of the tag table.
+struct Column {
+  TagField Field;
+  std::string_view Heading;
+  std::size_t Width;
+  bool Right;  // numbers are aligned to the right, text to the left
+};
 
 class TextWriter final : public Writer {
  public:
@@ -29,32 +42,48 @@ class TextWriter final : public Writer {
   }
 
   void Tag(const TagRow& row, const std::optional<Sha256Digest>& hash) override {
-    out_.Write("  ");
-    out_.WriteDecimal(static_cast<std::int64_t>(row.Number), numberWidth_);
-    out_.Write("  ");
-    WriteVisible(out_, row.Class);
-    out_.WritePadding(classWidth_ - std::min(classWidth_, VisibleWidth(row.Class)) + 2);
-    out_.WriteHex32(static_cast<std::uint32_t>(row.Identifier));
-    out_.Write("  ");
-    out_.WriteHex32(static_cast<std::uint32_t>(row.Offset));
-    out_.Write("  ");
-    out_.WriteHex32(static_cast<std::uint32_t>(row.FileOffset));
-    out_.Write("  ");
-    out_.WriteDecimal(row.Size, sizeWidth_);
-    out_.Write("  ");
-    if (hashes_) {
-      if (hash) {
-        out_.Write(DigestHex(*hash));
-      } else {
-        out_.Write(kNoDigest);
-        Padded(kNoDigest.size(), kDigestWidth);
-      }
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const Column& column = columns_[i];
+      const bool last = i + 1 == columns_.size();
       out_.Write("  ");
-    }
-    if (row.Name.empty()) {
-      out_.Write(kAbsentName);
-    } else {
-      WriteVisible(out_, row.Name);
+      switch (column.Field) {
+        case TagField::Number:
+          out_.WriteDecimal(static_cast<std::int64_t>(row.Number), column.Width);
+          break;
+        case TagField::Identifier:
+          out_.WriteHex32(static_cast<std::uint32_t>(row.Identifier));
+          break;
+        case TagField::Offset:
+          out_.WriteHex32(static_cast<std::uint32_t>(row.Offset));
+          break;
+        case TagField::FileOffset:
+          out_.WriteHex32(static_cast<std::uint32_t>(row.FileOffset));
+          break;
+        case TagField::Size:
+          out_.WriteDecimal(row.Size, column.Width);
+          break;
+        case TagField::Class:
+          WriteVisible(out_, row.Class);
+          if (!last) Padded(VisibleWidth(row.Class), column.Width);
+          break;
+        case TagField::Name:
+          if (row.Name.empty()) {
+            out_.Write(kAbsentName);
+            if (!last) Padded(kAbsentName.size(), column.Width);
+          } else {
+            WriteVisible(out_, row.Name);
+            if (!last) Padded(VisibleWidth(row.Name), column.Width);
+          }
+          break;
+        case TagField::Sha256:
+          if (hash) {
+            out_.Write(DigestHex(*hash));
+          } else {
+            out_.Write(kNoDigest);
+            if (!last) Padded(kNoDigest.size(), column.Width);
+          }
+          break;
+      }
     }
     out_.Put('\n');
   }
@@ -88,38 +117,63 @@ class TextWriter final : public Writer {
     for (const NamedValue& v : IndexValues(map.Index)) Value("    ", v);
   }
 
+  // The columns in the order the tag's description gives them, each as wide as its heading
+  // and its widest value in the map.
   void BeginTable(const Map& map) {
     const MapObjectInfo& objects = map.Objects;
-    std::size_t count = objects.Name.size();
-    numberWidth_ = std::max<std::size_t>(
-        1, DecimalWidth(count == 0 ? 0 : static_cast<std::int64_t>(count - 1)));
-    classWidth_ = 5;
-    sizeWidth_ = 4;
-    for (std::size_t i = 0; i < count; ++i) {
-      classWidth_ = std::max(classWidth_, VisibleWidth(objects.Class[i]));
-      sizeWidth_ = std::max(sizeWidth_, DecimalWidth(objects.Size[i]));
+    const std::size_t count = objects.Name.size();
+    const ResultDescription& tag = DescriptionOf("Tag");
+    columns_.clear();
+    for (std::string_view key : tag.TextOrder) {
+      const FieldDescription& field = tag.Field(key);
+      if (field.When == Presence::WithHashes && !hashes_) continue;
+      Column column{TagFieldOf(key), field.Heading, field.Heading.size(), false};
+      switch (column.Field) {
+        case TagField::Number:
+          column.Right = true;
+          column.Width = std::max(
+              column.Width, DecimalWidth(count == 0 ? 0 : static_cast<std::int64_t>(count - 1)));
+          break;
+        case TagField::Size:
+          column.Right = true;
+          for (std::size_t i = 0; i < count; ++i) {
+            column.Width = std::max(column.Width, DecimalWidth(objects.Size[i]));
+          }
+          break;
+        case TagField::Class:
+          for (std::size_t i = 0; i < count; ++i) {
+            column.Width = std::max(column.Width, VisibleWidth(objects.Class[i]));
+          }
+          break;
+        case TagField::Identifier:
+        case TagField::Offset:
+        case TagField::FileOffset:
+          column.Width = std::max<std::size_t>(column.Width, kHex32Width);
+          break;
+        case TagField::Sha256:
+          column.Width = std::max(column.Width, kDigestWidth);
+          break;
+        case TagField::Name:
+          // Only ever last: no name is padded.
+          break;
+      }
+      columns_.push_back(column);
     }
     if (sections_.Summary) out_.Put('\n');
-    out_.Write("  ");
-    Padded(1, numberWidth_);
-    out_.Write("#  Class");
-    out_.WritePadding(classWidth_ - 5 + 2);
-    out_.Write("Identifier  Offset      FileOffset  ");
-    Padded(4, sizeWidth_);
-    out_.Write("Size  ");
-    if (hashes_) {
-      out_.Write("SHA256");
-      Padded(6, kDigestWidth + 2);
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const Column& column = columns_[i];
+      out_.Write("  ");
+      if (column.Right) Padded(column.Heading.size(), column.Width);
+      out_.Write(column.Heading);
+      if (!column.Right && i + 1 < columns_.size()) Padded(column.Heading.size(), column.Width);
     }
-    out_.Write("Name\n");
+    out_.Put('\n');
   }
 
   Output& out_;
   Sections sections_;
   bool hashes_;
-  std::size_t numberWidth_ = 1;
-  std::size_t classWidth_ = 5;
-  std::size_t sizeWidth_ = 4;
+  std::vector<Column> columns_;
 };
 
 }  // namespace
