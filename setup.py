@@ -6,6 +6,8 @@ own packages (pybind11, setuptools):
     .venv/bin/pip install --no-build-isolation .
 """
 
+import importlib.machinery
+import importlib.util
 import os
 import re
 import subprocess
@@ -61,6 +63,32 @@ library = sorted(
 
 ParallelCompile("QUORVEL_BUILD_JOBS", default=os.cpu_count() or 1).install()
 
+
+def load(name, path, loader=None):
+    spec = importlib.util.spec_from_file_location(name, path, loader=loader)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+class build_ext_and_stubs(build_ext):
+    """Builds the extension, then writes the package's stubs from the descriptions the library
+    just built holds (python/quorvel/_describe.py over python/quorvel.pyi.in), over the copy of
+    the committed ones: what installs is always what the library describes."""
+
+    def run(self):
+        super().run()
+        built = self.get_ext_fullpath("quorvel._quorvel")
+        compiled = load("_quorvel", built, importlib.machinery.ExtensionFileLoader("_quorvel", built))
+        describe = load("_quorvel_describe", root / "python" / "quorvel" / "_describe.py")
+        text = describe.stub_file(
+            describe.load(compiled._descriptions()), (root / "python" / "quorvel.pyi.in").read_text()
+        )
+        stubs = Path(built).parent / "__init__.pyi"
+        if not stubs.exists() or stubs.read_text() != text:
+            stubs.write_text(text)
+
+
 setup(
     version=version,
     ext_modules=[
@@ -79,5 +107,5 @@ setup(
             extra_compile_args=["-O2"] if sys.platform != "win32" else [],
         )
     ],
-    cmdclass={"build_ext": build_ext},
+    cmdclass={"build_ext": build_ext_and_stubs},
 )

@@ -88,23 +88,111 @@ MapPtr ReadThrough(Stream& stream, const std::string& path) {
   return MapPtr(map.release(), MapDeleter{});
 }
 
+// A result's namedtuple, which the Python face makes from the result's description: its
+// fields, in the description's order, are filled here by key, so that no order is written twice.
+class RecordType {
+ public:
+  RecordType() = default;
+  explicit RecordType(py::object type) : type_(std::move(type)) {
+    for (const py::handle& key : type_.attr("_fields")) keys_.push_back(key.cast<std::string>());
+  }
+
+  std::size_t Size() const { return keys_.size(); }
+  // Where field `key` goes. A key the result has not is this module's own mistake.
+  std::size_t Slot(std::string_view key) const {
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i] == key) return i;
+    }
+    throw std::logic_error(py::str(type_.attr("__name__")).cast<std::string>() + " has no field " +
+                           std::string(key));
+  }
+  // A value of the type from `values`, a tuple holding one value per field in field order:
+  // tuple.__new__(type, values), with no call into Python.
+  py::object Make(const py::tuple& values) const {
+    py::tuple args = py::make_tuple(values);
+    PyObject* made =
+        PyTuple_Type.tp_new(reinterpret_cast<PyTypeObject*>(type_.ptr()), args.ptr(), nullptr);
+    if (made == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(made);
+  }
+  const std::string& Key(std::size_t slot) const { return keys_[slot]; }
+
+ private:
+  py::object type_;
+  std::vector<std::string> keys_;
+};
+
+// One value of a RecordType, its fields set by key; Make() checks that each one was.
+class Record {
+ public:
+  explicit Record(const RecordType& type)
+      : type_(type),
+        values_(
+            py::reinterpret_steal<py::tuple>(PyTuple_New(static_cast<Py_ssize_t>(type.Size())))) {
+    if (!values_) throw py::error_already_set();
+  }
+
+  Record& Set(std::string_view key, py::object value) {
+    auto at = static_cast<Py_ssize_t>(type_.Slot(key));
+    PyObject* old = PyTuple_GET_ITEM(values_.ptr(), at);
+    PyTuple_SET_ITEM(values_.ptr(), at, value.release().ptr());
+    Py_XDECREF(old);
+    return *this;
+  }
+  py::object Make() const {
+    for (std::size_t i = 0; i < type_.Size(); ++i) {
+      if (PyTuple_GET_ITEM(values_.ptr(), static_cast<Py_ssize_t>(i)) == nullptr) {
+        throw std::logic_error("no value for the field " + type_.Key(i));
+      }
+    }
+    return type_.Make(values_);
+  }
+
+ private:
+  const RecordType& type_;
+  py::tuple values_;
+};
+
+// A tag's values, by the keys that name them in the descriptions.
+enum class TagField { Number, Identifier, Offset, Size, Class, Name, FileOffset };
+
+TagField TagFieldOf(std::string_view key) {
+  static const std::pair<std::string_view, TagField> kFields[] = {
+      {"Number", TagField::Number},        {"Identifier", TagField::Identifier},
+      {"Offset", TagField::Offset},        {"Size", TagField::Size},
+      {"Class", TagField::Class},          {"Name", TagField::Name},
+      {"FileOffset", TagField::FileOffset}};
+  for (const auto& [name, field] : kFields) {
+    if (name == key) return field;
+  }
+  throw std::logic_error("no value of a tag is its " + std::string(key));
+}
+
 // Set by the Python face once at import.
 struct Types {
-  py::object Tag;           // quorvel.Tag
-  py::object ErrorFactory;  // quorvel._make_error(kind, message, path, offset, errno)
-  py::object Finding;       // quorvel.Finding, and the rest of the results' namedtuples
-  py::object Layout;
-  py::object Region;
-  py::object Gap;
-  py::object Overlap;
-  py::object Side;
+  py::object ErrorFactory;          // quorvel._make_error(kind, message, path, offset, errno)
+  RecordType Tag;                   // quorvel.Tag, and the rest of the results' namedtuples
+  std::vector<TagField> TagFields;  // the value of each of a Tag's fields, in order
+  RecordType Finding;
+  RecordType Layout;
+  RecordType Region;
+  RecordType Gap;
+  RecordType Overlap;
+  RecordType Side;
+  RecordType ManifestLine;
+  RecordType ExtractOutcome;
   py::object Extraction;
-  py::object Extracted;
-  py::object ExtractFailure;
+  // The members of a tag in to_dict(), in order: dump's, each key with its value.
+  std::vector<std::pair<py::object, TagField>> EntryMembers;
 };
 Types& TheTypes() {
   static Types* types = new Types();  // never destroyed: it outlives the interpreter's teardown
   return *types;
+}
+
+// A value that may be null: None for nothing.
+py::object IntOrNone(bool present, std::int64_t value) {
+  return present ? py::object(py::int_(value)) : py::object(py::none());
 }
 
 // Paths are bytes to the library; Python gives str, bytes or os.PathLike. str goes through the
@@ -241,10 +329,35 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const Extra&.
   return column;
 }
 
+py::object ValueOf(const TagRow& row, TagField field) {
+  switch (field) {
+    case TagField::Number:
+      return py::int_(row.Number);
+    case TagField::Identifier:
+      return py::int_(row.Identifier);
+    case TagField::Offset:
+      return py::int_(row.Offset);
+    case TagField::Size:
+      return py::int_(row.Size);
+    case TagField::Class:
+      return Text(row.Class);
+    case TagField::Name:
+      return row.Name.empty() ? py::object(py::none()) : py::object(Text(row.Name));
+    case TagField::FileOffset:
+      return py::int_(row.FileOffset);
+  }
+  return py::none();
+}
+
 py::object TagAt(const MapPtr& map, std::size_t i) {
   TagRow row = RowOf(*map, i);
-  return TheTypes().Tag(i, Text(row.Class), row.Identifier, row.Offset, row.Size, Text(row.Name),
-                        row.FileOffset);
+  const Types& types = TheTypes();
+  py::tuple values(types.TagFields.size());
+  for (std::size_t slot = 0; slot < types.TagFields.size(); ++slot) {
+    PyTuple_SET_ITEM(values.ptr(), static_cast<Py_ssize_t>(slot),
+                     ValueOf(row, types.TagFields[slot]).release().ptr());
+  }
+  return types.Tag.Make(values);
 }
 
 // The tag table of one Map.
@@ -269,35 +382,48 @@ struct ObjectsIterator {
   std::size_t Next = 0;
 };
 
-// One line of `quorvel dump --format json`, as Python values.
+// One line of `quorvel dump --format json`, as Python values: its members those the
+// description of dump's line names, in its order.
 py::dict ToDict(const Map& map) {
-  // The same names and order as the tool's JSON, from the same row model.
-  py::dict header;
-  for (const NamedValue& v : HeaderValues(map.Header)) header[v.Name] = v.Value;
-  py::dict index;
-  for (const NamedValue& v : IndexValues(map.Index)) index[v.Name] = v.Value;
-
   const MapObjectInfo& o = map.Objects;
-  py::list objects(o.Name.size());
-  for (std::size_t i = 0; i < o.Name.size(); ++i) {
-    py::dict tag;
-    tag["Identifier"] = o.Identifier[i];
-    tag["Offset"] = o.Offset[i];
-    tag["Size"] = o.Size[i];
-    tag["Class"] = Text(o.Class[i]);
-    tag["Name"] = o.Name[i].empty() ? py::object(py::none()) : py::object(Text(o.Name[i]));
-    PyList_SET_ITEM(objects.ptr(), static_cast<Py_ssize_t>(i), tag.release().ptr());
-  }
-
+  const auto& members = TheTypes().EntryMembers;
   py::dict dict;
-  // JSON holds only well-formed UTF-8: the tool writes a path's other bytes as U+FFFD.
-  dict["FilePath"] = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
-      map.FilePath.data(), static_cast<Py_ssize_t>(map.FilePath.size()), "replace"));
-  dict["PrimaryMagic"] = map.PrimaryMagic;
-  dict["SecondaryMagic"] = map.SecondaryMagic;
-  dict["Header"] = header;
-  dict["Index"] = index;
-  dict["Objects"] = objects;
+  for (const FieldDescription& field : DescriptionOf("Dump").Fields) {
+    if (field.When != Presence::Always) continue;
+    py::str key(std::string(field.Key));
+    if (field.Key == "FilePath") {
+      // JSON holds only well-formed UTF-8: the tool writes a path's other bytes as U+FFFD.
+      dict[key] = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+          map.FilePath.data(), static_cast<Py_ssize_t>(map.FilePath.size()), "replace"));
+    } else if (field.Key == "PrimaryMagic") {
+      dict[key] = map.PrimaryMagic;
+    } else if (field.Key == "SecondaryMagic") {
+      dict[key] = map.SecondaryMagic;
+    } else if (field.Key == "Header") {
+      py::dict header;
+      for (const NamedValue& v : HeaderValues(map.Header)) header[v.Name] = v.Value;
+      dict[key] = header;
+    } else if (field.Key == "Index") {
+      py::dict index;
+      for (const NamedValue& v : IndexValues(map.Index)) index[v.Name] = v.Value;
+      dict[key] = index;
+    } else if (field.Key == "Objects") {
+      py::list objects(o.Name.size());
+      for (std::size_t i = 0; i < o.Name.size(); ++i) {
+        TagRow row = RowOf(map, i);
+        py::dict tag;
+        for (const auto& [name, value] : members) {
+          if (PyDict_SetItem(tag.ptr(), name.ptr(), ValueOf(row, value).ptr()) != 0) {
+            throw py::error_already_set();
+          }
+        }
+        PyList_SET_ITEM(objects.ptr(), static_cast<Py_ssize_t>(i), tag.release().ptr());
+      }
+      dict[key] = objects;
+    } else {
+      throw std::logic_error("to_dict() makes no " + std::string(field.Key));
+    }
+  }
   return dict;
 }
 
@@ -448,11 +574,19 @@ py::list Check(const py::object& source, const py::object& name, const py::objec
   }
   py::str path = JsonPath(map.Path);
   py::list result;
+  const RecordType& type = TheTypes().Finding;
   for (const Finding& f : report.Findings) {
     py::list tags;
     for (std::size_t tag : f.Tags) tags.append(tag);
-    result.append(TheTypes().Finding(path, f.Check, SeverityName(f.Level), f.Offset,
-                                     Text(f.Message), tags, f.Omitted));
+    result.append(Record(type)
+                      .Set("FilePath", path)
+                      .Set("Check", py::str(f.Check))
+                      .Set("Severity", py::str(SeverityName(f.Level)))
+                      .Set("Offset", py::int_(f.Offset))
+                      .Set("Message", Text(f.Message))
+                      .Set("Tags", tags)
+                      .Set("Omitted", py::int_(f.Omitted))
+                      .Make());
   }
   return result;
 }
@@ -468,23 +602,43 @@ py::object Layout(const py::object& source, const py::object& name) {
   py::list regions;
   for (const Region& r : analysis.Regions) {
     bool tag = r.Kind == RegionKind::Tag;
-    regions.append(types.Region(
-        KindName(r.Kind), r.Start, r.Length,
-        tag ? py::object(py::int_(r.Number)) : py::object(py::none()),
-        tag ? NameOrNone(layout.Contents.Objects.Name[r.Number]) : py::object(py::none())));
+    regions.append(
+        Record(types.Region)
+            .Set("Kind", py::str(KindName(r.Kind)))
+            .Set("Start", py::int_(r.Start))
+            .Set("Length", py::int_(r.Length))
+            .Set("Number", IntOrNone(tag, static_cast<std::int64_t>(r.Number)))
+            .Set("Name", tag ? NameOrNone(layout.Contents.Objects.Name[r.Number]) : py::none())
+            .Make());
   }
   py::list gaps;
-  for (const Gap& g : analysis.Gaps) gaps.append(types.Gap(g.Start, g.Length));
-  py::list overlaps;
-  for (const Overlap& o : analysis.Overlaps) {
-    auto side = [&](const Region& r) {
-      return types.Side(KindName(r.Kind), r.Kind == RegionKind::Tag ? py::object(py::int_(r.Number))
-                                                                    : py::object(py::none()));
-    };
-    overlaps.append(types.Overlap(o.Start, o.Length, side(o.First), side(o.Second)));
+  for (const Gap& g : analysis.Gaps) {
+    gaps.append(
+        Record(types.Gap).Set("Start", py::int_(g.Start)).Set("Length", py::int_(g.Length)).Make());
   }
-  return types.Layout(JsonPath(layout.Contents.FilePath), layout.FileLength, regions, gaps,
-                      overlaps, analysis.OmittedTagOverlaps);
+  py::list overlaps;
+  auto side = [&](const Region& r) {
+    return Record(types.Side)
+        .Set("Kind", py::str(KindName(r.Kind)))
+        .Set("Number", IntOrNone(r.Kind == RegionKind::Tag, static_cast<std::int64_t>(r.Number)))
+        .Make();
+  };
+  for (const Overlap& o : analysis.Overlaps) {
+    overlaps.append(Record(types.Overlap)
+                        .Set("Start", py::int_(o.Start))
+                        .Set("Length", py::int_(o.Length))
+                        .Set("First", side(o.First))
+                        .Set("Second", side(o.Second))
+                        .Make());
+  }
+  return Record(types.Layout)
+      .Set("FilePath", JsonPath(layout.Contents.FilePath))
+      .Set("FileLength", py::int_(layout.FileLength))
+      .Set("Regions", regions)
+      .Set("Gaps", gaps)
+      .Set("Overlaps", overlaps)
+      .Set("OverlapsOmitted", py::int_(analysis.OmittedTagOverlaps))
+      .Make();
 }
 
 // The filter the tool's --class, --name and --id make (the library pads class codes), an
@@ -570,13 +724,8 @@ py::object Extract(const py::object& path, const py::object& folderPath, const p
   std::string mapPath = PathBytes(path);
   std::string folderBytes = PathBytes(folderPath);
   TagFilter filter = FilterOf(classes, name, id);
-  struct Written {
-    std::size_t Number;
-    std::string Path;
-    std::int32_t Size;
-  };
-  std::vector<Written> written;
-  std::vector<std::pair<std::size_t, std::string>> failed;
+  std::vector<ExtractOutcome> written;
+  std::vector<ExtractOutcome> failed;
   ExtractEnd end;
   std::optional<MapFile> file;
   {
@@ -595,11 +744,7 @@ py::object Extract(const py::object& path, const py::object& folderPath, const p
       return PyErr_CheckSignals() != 0;
     };
     request.Report = [&](const ExtractOutcome& outcome) {
-      if (outcome.Written) {
-        written.push_back({outcome.Number, outcome.Path, outcome.Size});
-      } else {
-        failed.emplace_back(outcome.Number, outcome.Message);
-      }
+      (outcome.Written ? written : failed).push_back(outcome);
     };
     end = ExtractTags(*file, places, folder, request);
   }
@@ -607,13 +752,24 @@ py::object Extract(const py::object& path, const py::object& folderPath, const p
   const Types& types = TheTypes();
   const MapObjectInfo& objects = file->Contents().Objects;
   py::list writtenList;
-  for (const Written& w : written) {
-    writtenList.append(types.Extracted(w.Number, Text(objects.Class[w.Number]),
-                                       NameOrNone(objects.Name[w.Number]), Text(w.Path), w.Size));
+  for (const ExtractOutcome& w : written) {
+    writtenList.append(Record(types.ManifestLine)
+                           .Set("Number", py::int_(w.Number))
+                           .Set("Class", Text(objects.Class[w.Number]))
+                           .Set("Name", NameOrNone(objects.Name[w.Number]))
+                           .Set("Path", Text(w.Path))
+                           .Set("Size", py::int_(w.Size))
+                           .Make());
   }
   py::list failedList;
-  for (const auto& [number, message] : failed) {
-    failedList.append(types.ExtractFailure(number, Text(message)));
+  for (const ExtractOutcome& f : failed) {
+    failedList.append(Record(types.ExtractOutcome)
+                          .Set("Number", py::int_(f.Number))
+                          .Set("Kind", py::str(KindName(f.Kind)))
+                          .Set("Path", Text(f.Path))
+                          .Set("Size", py::int_(f.Size))
+                          .Set("Message", Text(f.Message))
+                          .Make());
   }
   return types.Extraction(writtenList, failedList);
 }
@@ -877,21 +1033,34 @@ void Bind(py::module_& m) {
 
   m.def(
       "_set_types",
-      [](py::object tag, py::object errorFactory, py::dict results) {
+      [](py::object errorFactory, py::dict results) {
         Types& types = TheTypes();
-        types.Tag = std::move(tag);
         types.ErrorFactory = std::move(errorFactory);
-        types.Finding = results["Finding"];
-        types.Layout = results["Layout"];
-        types.Region = results["Region"];
-        types.Gap = results["Gap"];
-        types.Overlap = results["Overlap"];
-        types.Side = results["Side"];
+        auto type = [&results](const char* name) { return RecordType(results[name]); };
+        types.Tag = type("Tag");
+        types.Finding = type("Finding");
+        types.Layout = type("Layout");
+        types.Region = type("Region");
+        types.Gap = type("Gap");
+        types.Overlap = type("Overlap");
+        types.Side = type("Side");
+        types.ManifestLine = type("ManifestLine");
+        types.ExtractOutcome = type("ExtractOutcome");
         types.Extraction = results["Extraction"];
-        types.Extracted = results["Extracted"];
-        types.ExtractFailure = results["ExtractFailure"];
+        types.TagFields.clear();
+        for (std::size_t slot = 0; slot < types.Tag.Size(); ++slot) {
+          types.TagFields.push_back(TagFieldOf(types.Tag.Key(slot)));
+        }
+        types.EntryMembers.clear();
+        for (const FieldDescription& field : DescriptionOf("Entry").Fields) {
+          if (field.When != Presence::Always) continue;
+          types.EntryMembers.emplace_back(py::str(std::string(field.Key)), TagFieldOf(field.Key));
+        }
       },
-      "_set_types(tag, error_factory, results)\n--\n\nThe package's own types, once.");
+      "_set_types(error_factory, results)\n--\n\nThe package's own types, once.");
+  m.def(
+      "_descriptions", [] { return DescriptionsJson(); },
+      "_descriptions()\n--\n\nThe library's descriptions of its results, as JSON.");
   BindModel(m);
   py::register_exception_translator(&TranslateErrors);
 

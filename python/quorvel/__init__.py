@@ -17,7 +17,7 @@ import os as _os
 import secrets as _secrets
 import stat as _stat
 
-from . import _quorvel
+from . import _describe, _quorvel
 from ._quorvel import BytesColumn, IntColumn, Map, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn
 
 __version__ = _quorvel.__version__
@@ -30,6 +30,7 @@ __all__ = [
     "Error",
     "ExtractFailure",
     "Extracted",
+    "ExtractOutcome",
     "Extraction",
     "Finding",
     "Gap",
@@ -38,6 +39,7 @@ __all__ = [
     "Map",
     "MapHeaderInfo",
     "MapIndexHeaderInfo",
+    "ManifestLine",
     "MapObjectInfo",
     "NotSeekableError",
     "OpenError",
@@ -59,44 +61,26 @@ __all__ = [
     "report",
 ]
 
-Tag = _collections.namedtuple(
-    "Tag", ["Number", "Class", "Identifier", "Offset", "Size", "Name", "FileOffset"]
-)
-Tag.__doc__ = """One tag of the table: its number, the five columns' values and FileOffset, its
-stored offset less the secondary magic (32-bit wrap-around): where its data lies in the file."""
-
-
-# Results whose fields are the names of the tool's JSON, so that r._asdict() equals the tool's
-# object for the same map (None where the tool leaves a field out).
-Finding = _collections.namedtuple(
-    "Finding", ["FilePath", "Check", "Severity", "Offset", "Message", "Tags", "Omitted"], defaults=[0]
-)
-Finding.__doc__ = """One finding of `quorvel check`: the check's name, "error" or "warning", the
-byte offset it concerns, a message, and the numbers of the tags it concerns. A finding that
-stands for the findings of its check not listed (see check's max_per_check) has Omitted, their
-count; otherwise Omitted is 0."""
-Region = _collections.namedtuple("Region", ["Kind", "Start", "Length", "Number", "Name"])
-Region.__doc__ = """Bytes [Start, Start + Length) of the file: Kind "header", "index-header",
-"tag-table", "names", "meta" or "tag" (then Number and Name, None when absent)."""
-Gap = _collections.namedtuple("Gap", ["Start", "Length"])
-Gap.__doc__ = "Bytes of the file no region covers."
-Side = _collections.namedtuple("Side", ["Kind", "Number"])
-Side.__doc__ = """One region of an overlap: its Kind, and the tag's Number (None for the structure)."""
-Overlap = _collections.namedtuple("Overlap", ["Start", "Length", "First", "Second"])
-Overlap.__doc__ = """Bytes two regions share; First and Second are their Sides."""
-Layout = _collections.namedtuple(
-    "Layout", ["FilePath", "FileLength", "Regions", "Gaps", "Overlaps", "OverlapsOmitted"], defaults=[0]
-)
-Layout.__doc__ = """What `quorvel layout` shows of a map: its regions in order, the gaps, the overlaps
-(every pair of tags' data that share bytes, the first 100; OverlapsOmitted counts the rest, 0
-when there are none)."""
-Extracted = _collections.namedtuple("Extracted", ["Number", "Class", "Name", "Path", "Size"])
-Extracted.__doc__ = """A file written by extract(): a line of `quorvel extract --format json`;
-Path is under the folder, with "/" between its parts."""
-ExtractFailure = _collections.namedtuple("ExtractFailure", ["Number", "Message"])
-ExtractFailure.__doc__ = "A selected tag extract() did not write, and why."
+# The results' types, made from the library's own descriptions of them: their fields are the
+# tool's JSON keys in the tool's order, so that r._asdict() equals the tool's object for the same
+# map (None where it has null).
+_DESCRIPTIONS = _describe.load(_quorvel._descriptions())
+_RESULTS = _describe.namedtuples(_DESCRIPTIONS)
+Tag = _RESULTS["Tag"]
+Finding = _RESULTS["Finding"]
+Region = _RESULTS["Region"]
+Gap = _RESULTS["Gap"]
+Side = _RESULTS["Side"]
+Overlap = _RESULTS["Overlap"]
+Layout = _RESULTS["Layout"]
+ManifestLine = _RESULTS["ManifestLine"]
+ExtractOutcome = _RESULTS["ExtractOutcome"]
+# Their names before they were the descriptions'.
+Extracted = ManifestLine
+ExtractFailure = ExtractOutcome
 Extraction = _collections.namedtuple("Extraction", ["Written", "Failed"])
-Extraction.__doc__ = "What extract() did: the files written and the tags it refused, in table order."
+Extraction.__doc__ = """What extract() did: the files written (ManifestLines) and the tags it
+did not write (ExtractOutcomes, with the reason), in table order."""
 
 
 class Error(Exception):
@@ -201,21 +185,7 @@ def _make_error(kind, message, path, offset, errno):
     return cls(message, path, offset)
 
 
-_quorvel._set_types(
-    Tag,
-    _make_error,
-    {
-        "Finding": Finding,
-        "Layout": Layout,
-        "Region": Region,
-        "Gap": Gap,
-        "Overlap": Overlap,
-        "Side": Side,
-        "Extraction": Extraction,
-        "Extracted": Extracted,
-        "ExtractFailure": ExtractFailure,
-    },
-)
+_quorvel._set_types(_make_error, {**_RESULTS, "Extraction": Extraction})
 
 
 def check(source, path="", select=None, ignore=None, max_per_check=100):
@@ -416,13 +386,7 @@ for _cls in (IntColumn, StrColumn, BytesColumn, MapObjectInfo):
 # hash by value, have _fields and _asdict() as a namedtuple has, and copy as themselves (they
 # cannot change).
 _RECORD_FIELDS = {
-    MapHeaderInfo: (
-        "FileSize", "IndexOffset", "MetaStart", "MetaSize", "CombinedSize", "CrazySize",
-        "CrazyOffset", "ScriptReferenceOffset", "ScriptCount", "ScriptReferenceSize",
-        "ScriptReferenceIndex", "ScriptReferenceStrings", "FileCount", "FileTableOffset",
-        "FileTableSize", "FileIndex", "Signature",
-    ),
-    MapIndexHeaderInfo: ("ConstantMagic", "TagClassCount", "TagsOffset", "ScenarioID", "TagIDStart", "MetaCount"),
+    getattr(_quorvel, cls): tuple(_describe.keys(_DESCRIPTIONS[name])) for cls, name in _describe.RECORDS.items()
 }
 
 

@@ -1,3 +1,5 @@
+# Made from python/quorvel.pyi.in and the library's descriptions of its results (setup.py
+# writes it at build time): edit those, not this file.
 import os
 from array import array
 from collections.abc import Iterable, Iterator, Sequence
@@ -16,15 +18,6 @@ class _ArrayInterface(Protocol):
     def __array_interface__(self) -> Any: ...
 
 _Buffer = ReadableBuffer | _ArrayInterface
-
-class Tag(NamedTuple):
-    Number: int
-    Class: str
-    Identifier: int
-    Offset: int
-    Size: int
-    Name: str
-    FileOffset: int
 
 # Typing sees an int column as an array of int: the buffer types of this typeshed are a closed
 # list, and this is how memoryview(col) and numpy.asarray(col) type-check. At run time it is a
@@ -63,6 +56,8 @@ class BytesColumn(Sequence[bytes]):
     def tolist(self) -> list[bytes]: ...
 
 class MapHeaderInfo:
+    """The file header's words."""
+
     _fields: tuple[str, ...]
     def _asdict(self) -> dict[str, int]: ...
     @property
@@ -101,6 +96,8 @@ class MapHeaderInfo:
     def Signature(self) -> int: ...
 
 class MapIndexHeaderInfo:
+    """The index header's words."""
+
     _fields: tuple[str, ...]
     def _asdict(self) -> dict[str, int]: ...
     @property
@@ -116,6 +113,181 @@ class MapIndexHeaderInfo:
     @property
     def MetaCount(self) -> int: ...
 
+class _HeaderDict(TypedDict):
+    FileSize: int
+    IndexOffset: int
+    MetaStart: int
+    MetaSize: int
+    CombinedSize: int
+    CrazySize: int
+    CrazyOffset: int
+    ScriptReferenceOffset: int
+    ScriptCount: int
+    ScriptReferenceSize: int
+    ScriptReferenceIndex: int
+    ScriptReferenceStrings: int
+    FileCount: int
+    FileTableOffset: int
+    FileTableSize: int
+    FileIndex: int
+    Signature: int
+
+class _IndexDict(TypedDict):
+    ConstantMagic: int
+    TagClassCount: int
+    TagsOffset: int
+    ScenarioID: int
+    TagIDStart: int
+    MetaCount: int
+
+class _EntryDict(TypedDict):
+    Identifier: int
+    Offset: int
+    Size: int
+    Class: str
+    Name: str | None
+
+class _DumpDict(TypedDict):
+    FilePath: str
+    PrimaryMagic: int
+    SecondaryMagic: int
+    Header: _HeaderDict
+    Index: _IndexDict
+    Objects: list[_EntryDict]
+
+class Tag(NamedTuple):
+    """A tag: its entry in the table, its number and where its data lies.
+    
+    Number: the tag's number in the whole table.
+    Identifier: the tag's identifier.
+    Offset: the stored offset of the tag's data.
+    Size: the size of the tag's data.
+    Class: the class code, four characters.
+    Name: the tag's name; None when it has none.
+    FileOffset: where the tag's data lies in the file."""
+
+    Number: int
+    Identifier: int
+    Offset: int
+    Size: int
+    Class: str
+    Name: str | None
+    FileOffset: int
+
+class Finding(NamedTuple):
+    """One thing wrong with a map (check).
+    
+    FilePath: the map's path as given.
+    Check: the check's name.
+    Severity: how sure the check is that the map is wrong.
+    Offset: the byte offset it concerns; None when none is known.
+    Message: what is wrong, in plain words.
+    Tags: the tags it concerns, in the order Message names.
+    Omitted: for the finding that stands for the rest of its check: how many are not listed; else 0."""
+
+    FilePath: str
+    Check: str
+    Severity: str
+    Offset: int | None
+    Message: str
+    Tags: list[int]
+    Omitted: int
+
+class Region(NamedTuple):
+    """A part of the file the reader consumed.
+    
+    Kind: what the region is.
+    Start: its first byte.
+    Length: its length in bytes.
+    Number: the tag's number; None for a region that is not a tag's.
+    Name: the tag's name; None when it has none or it is not a tag's."""
+
+    Kind: str
+    Start: int
+    Length: int
+    Number: int | None
+    Name: str | None
+
+class Gap(NamedTuple):
+    """Bytes of the file no region covers.
+    
+    Start: its first byte.
+    Length: its length in bytes."""
+
+    Start: int
+    Length: int
+
+class Side(NamedTuple):
+    """One of the two regions of an overlap.
+    
+    Kind: what the region is.
+    Number: the tag's number; None for a region that is not a tag's."""
+
+    Kind: str
+    Number: int | None
+
+class Overlap(NamedTuple):
+    """Bytes two regions both cover.
+    
+    Start: its first byte.
+    Length: its length in bytes.
+    First: the region that starts first.
+    Second: the other region."""
+
+    Start: int
+    Length: int
+    First: Side
+    Second: Side
+
+class Layout(NamedTuple):
+    """Where each region of a map lies, its gaps and overlaps (layout).
+    
+    FilePath: the map's path as given.
+    FileLength: the file's length in bytes.
+    Regions: every region, tags' included, in order.
+    Gaps: the gaps, in order.
+    Overlaps: the overlaps listed, in order.
+    OverlapsOmitted: overlapping pairs of tags not listed; 0 when none."""
+
+    FilePath: str
+    FileLength: int
+    Regions: list[Region]
+    Gaps: list[Gap]
+    Overlaps: list[Overlap]
+    OverlapsOmitted: int
+
+class ManifestLine(NamedTuple):
+    """A file extract wrote (extract --format json).
+    
+    Number: the tag's number.
+    Class: the class code.
+    Name: the tag's name; None when it has none.
+    Path: the file's place under the output folder, with / between folders.
+    Size: the bytes written."""
+
+    Number: int
+    Class: str
+    Name: str | None
+    Path: str
+    Size: int
+
+class ExtractOutcome(NamedTuple):
+    """What became of one tag of an extraction.
+    
+    Number: the tag's number.
+    Kind: what became of it.
+    Path: the file's place under the output folder.
+    Size: the tag's size.
+    Message: why it was not written; empty when it was."""
+
+    Number: int
+    Kind: str
+    Path: str
+    Size: int
+    Message: str
+
+Extracted = ManifestLine
+ExtractFailure = ExtractOutcome
 class MapObjectInfo(Sequence[Tag]):
     @property
     def Identifier(self) -> IntColumn: ...
@@ -136,40 +308,6 @@ class MapObjectInfo(Sequence[Tag]):
     def __getitem__(self, index: slice) -> list[Tag]: ...
     def __iter__(self) -> Iterator[Tag]: ...
 
-class _TagDict(TypedDict):
-    Identifier: int
-    Offset: int
-    Size: int
-    Class: str
-    Name: str | None
-
-_HeaderDict = TypedDict(
-    "_HeaderDict",
-    {
-        "FileSize": int, "IndexOffset": int, "MetaStart": int, "MetaSize": int,
-        "CombinedSize": int, "CrazySize": int, "CrazyOffset": int,
-        "ScriptReferenceOffset": int, "ScriptCount": int, "ScriptReferenceSize": int,
-        "ScriptReferenceIndex": int, "ScriptReferenceStrings": int, "FileCount": int,
-        "FileTableOffset": int, "FileTableSize": int, "FileIndex": int, "Signature": int,
-    },
-)
-
-class _IndexDict(TypedDict):
-    ConstantMagic: int
-    TagClassCount: int
-    TagsOffset: int
-    ScenarioID: int
-    TagIDStart: int
-    MetaCount: int
-
-class _MapDict(TypedDict):
-    FilePath: str
-    PrimaryMagic: int
-    SecondaryMagic: int
-    Header: _HeaderDict
-    Index: _IndexDict
-    Objects: list[_TagDict]
-
 class Map:
     def __init__(self, path: _Path) -> None: ...
     @staticmethod
@@ -186,7 +324,7 @@ class Map:
     def Index(self) -> MapIndexHeaderInfo: ...
     @property
     def Objects(self) -> MapObjectInfo: ...
-    def to_dict(self) -> _MapDict: ...
+    def to_dict(self) -> _DumpDict: ...
     def __eq__(self, other: object) -> bool: ...
     def select(
         self,
@@ -210,58 +348,9 @@ class NotSeekableError(Error): ...
 class DataNotWithinFileError(Error): ...
 class PlaceError(Error): ...
 
-class Finding(NamedTuple):
-    FilePath: str
-    Check: str
-    Severity: str
-    Offset: int
-    Message: str
-    Tags: list[int]
-    Omitted: int = 0
-
-class Region(NamedTuple):
-    Kind: str
-    Start: int
-    Length: int
-    Number: int | None
-    Name: str | None
-
-class Gap(NamedTuple):
-    Start: int
-    Length: int
-
-class Side(NamedTuple):
-    Kind: str
-    Number: int | None
-
-class Overlap(NamedTuple):
-    Start: int
-    Length: int
-    First: Side
-    Second: Side
-
-class Layout(NamedTuple):
-    FilePath: str
-    FileLength: int
-    Regions: list[Region]
-    Gaps: list[Gap]
-    Overlaps: list[Overlap]
-    OverlapsOmitted: int = 0
-
-class Extracted(NamedTuple):
-    Number: int
-    Class: str
-    Name: str | None
-    Path: str
-    Size: int
-
-class ExtractFailure(NamedTuple):
-    Number: int
-    Message: str
-
 class Extraction(NamedTuple):
-    Written: list[Extracted]
-    Failed: list[ExtractFailure]
+    Written: list[ManifestLine]
+    Failed: list[ExtractOutcome]
 
 _Source = _Path | _Buffer
 

@@ -40,7 +40,7 @@ def test_tags_carry_their_number_and_file_offset(sample_map):
     shown = json.loads(out)["Objects"]
     m = quorvel.Map(sample_map)
     for tag, row in zip(m.Objects, shown):
-        assert tag._asdict() == {**row, "Name": row["Name"] or ""}
+        assert list(tag._asdict().items()) == list(row.items())  # the same keys in the same order
     assert m.Objects[-1] == list(m.Objects)[-1]
     assert m.Objects[1:3] == list(m.Objects)[1:3]
     assert repr(m) == f"<quorvel.Map {str(sample_map)!r}: 7 tags>"
