@@ -149,6 +149,7 @@ def test_extract_writes_what_the_tool_writes(request, which, tmp_path):
     again = quorvel.extract(path, tmp_path / "module", classes="bitm")
     assert again.Written == [] and [f.Number for f in again.Failed] == [1]
     assert "exists; not replaced" in again.Failed[0].Message
+    assert (again.Failed[0].Kind, again.Failed[0].Size) == ("exists", 65536)
     forced = quorvel.extract(path, tmp_path / "module", classes="bitm", force=True)
     assert [w.Number for w in forced.Written] == [1]
 
@@ -160,6 +161,7 @@ def test_extract_never_follows_a_link_below_the_folder(sample_map, tmp_path):
     result = quorvel.extract(sample_map, tmp_path / "out")
     assert [f.Number for f in result.Failed] == [1]
     assert "is a symbolic link; not followed" in result.Failed[0].Message
+    assert result.Failed[0].Kind == "unsafe-place"
     assert list((tmp_path / "elsewhere").iterdir()) == []
     with pytest.raises(quorvel.PlaceError):
         quorvel.extract(sample_map, sample_map / "sub")
