@@ -148,3 +148,30 @@ def stub_file(descriptions, template):
         raise ValueError("the stub's template must hold the mark once: " + MARK.strip())
     return template.replace(MARK, stub(descriptions))
 
+
+
+def _main(argv):
+    """_describe.py PROGRAM TEMPLATE STUBS [--write]: whether STUBS is what the descriptions
+    PROGRAM prints (quorvel_describe --descriptions) make of TEMPLATE; with --write, makes it
+    so. Lets the C++ build check the committed stubs without building the Python module."""
+    import subprocess
+
+    program, template, stubs = argv[:3]
+    text = subprocess.run([program, "--descriptions"], check=True, capture_output=True, text=True).stdout
+    with open(template, encoding="utf-8") as f:
+        made = stub_file(load(text), f.read())
+    if argv[3:] == ["--write"]:
+        with open(stubs, "w", encoding="utf-8") as f:
+            f.write(made)
+        return 0
+    with open(stubs, encoding="utf-8") as f:
+        if f.read() == made:
+            return 0
+    print(f"{stubs} is not what the descriptions make of {template}: run {__file__} {program} {template} {stubs} --write")
+    return 1
+
+
+if __name__ == "__main__":
+    import sys
+
+    sys.exit(_main(sys.argv[1:]))

@@ -69,9 +69,8 @@ def test_the_stubs_are_made_from_the_descriptions():
     committed = (ROOT / "python" / "quorvel" / "__init__.pyi").read_text()
     assert committed == made, (
         "python/quorvel/__init__.pyi is not what the descriptions make: write it again with "
-        "python -c 'import sys, quorvel._describe as d; sys.stdout.write(d.stub_file(d.load("
-        "quorvel._quorvel._descriptions()), open(\"python/quorvel.pyi.in\").read()))' "
-        "> python/quorvel/__init__.pyi"
+        "python3 python/quorvel/_describe.py BUILD/tools/describe/quorvel_describe "
+        "python/quorvel.pyi.in python/quorvel/__init__.pyi --write"
     )
     classes = stub_classes(made)
     for name in ("Tag", "Finding", "Region", "Gap", "Side", "Overlap", "Layout", "ManifestLine", "ExtractOutcome"):
