@@ -1,5 +1,6 @@
 """A small typed script: `mypy --strict` must accept it against the module's stubs."""
 
+import io
 import sys
 
 import numpy
@@ -33,6 +34,18 @@ def summary(m: quorvel.Map) -> str:
         f"{as_json['FilePath']} {file_size} {len(sizes)} {len(classes)} {view.nbytes} "
         f"{len(fields)} {len(findings)} {again.FilePath}"
     )
+
+
+def drawn(path: str) -> int:
+    svg: str = quorvel.layout_svg(path)
+    page = io.BytesIO()
+    quorvel.report(path, page)
+    quorvel.report(open(path, "rb").read(), "page.html", path=path)
+    refused: list[quorvel.ExtractOutcome] = quorvel.extract(path, "out").Failed
+    kinds: list[str] = [outcome.Kind for outcome in refused]
+    omitted: int = quorvel.layout(path).OverlapsOmitted + quorvel.check(path)[0].Omitted
+    name: str | None = quorvel.Map(path).Objects[0].Name
+    return len(svg) + len(page.getvalue()) + len(kinds) + omitted + len(name or "")
 
 
 def main(paths: list[str]) -> int:
