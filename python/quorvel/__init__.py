@@ -227,7 +227,7 @@ def report(source, out, path=""):
     if there is not None:
         if not (_stat.S_ISREG(there.st_mode) or _stat.S_ISLNK(there.st_mode)):
             raise PlaceError(f"{_os.fsdecode(target)}: is there and not a file", _os.fsdecode(target))
-        if not isinstance(source, (bytes, bytearray, memoryview)) and _is_same_file(source, target):
+        if not isinstance(source, (bytes, bytearray, memoryview)) and _is_the_map(source, there):
             raise PlaceError(f"{_os.fsdecode(target)}: is the map itself; it is never written", _os.fsdecode(target))
     # Named as the tool names its temporaries, and made as it makes them (mode 0666 less the
     # umask), so that the page ends up as the tool's would.
@@ -253,11 +253,14 @@ def report(source, out, path=""):
         raise
 
 
-def _is_same_file(source, target):
+def _is_the_map(source, there):
+    """Whether `there` (an output's lstat) is the map at `source`: a link to it is replaced, not
+    followed, so it is not."""
     try:
-        return _os.path.samefile(source, target)
+        held = _os.stat(source)
     except (OSError, TypeError, ValueError):
         return False
+    return (held.st_dev, held.st_ino) == (there.st_dev, there.st_ino)
 
 
 def read_data(path, tag):
