@@ -70,6 +70,11 @@ def test_report_refuses_the_map_itself_and_a_folder(maps, tmp_path):
     before = maps["sample"].read_bytes()
     with pytest.raises(quorvel.PlaceError, match="is the map itself"):
         quorvel.report(maps["sample"], maps["sample"])
+    # A link to the map at the page's place is replaced, as the tool replaces it, never followed.
+    os.symlink(maps["sample"], tmp_path / "link.html")
+    quorvel.report(maps["sample"], tmp_path / "link.html")
+    assert not (tmp_path / "link.html").is_symlink()
+    (tmp_path / "link.html").unlink()
     assert maps["sample"].read_bytes() == before
     with pytest.raises(quorvel.PlaceError, match="is there and not a file") as raised:
         quorvel.report(maps["sample"], tmp_path)
