@@ -57,7 +57,9 @@ Quorvel::testing::MapBuilder ListedMap(const std::string& listPath) {
 
 int main(int argc, char** argv) {
   std::string option = argc == 4 ? argv[2] : "";
-  if (argc != 2 && option != "--tags" && option != "--tag-list") {
+  // An OUTPUT that looks like an option (--help) is a mistake, not a file to write.
+  if ((argc != 2 && option != "--tags" && option != "--tag-list") ||
+      (argc >= 2 && argv[1][0] == '-')) {
     std::cerr << "usage: quorvel-make-sample-map OUTPUT [--tags N | --tag-list FILE]\n";
     return 2;
   }
