@@ -1,8 +1,8 @@
 #include "quorvel/layout/map_layout.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <utility>

@@ -88,6 +88,8 @@ std::vector<std::string> WriteMaps(const testing::TempDir& dir) {
   return paths;
 }
 
+#ifndef _WIN32
+// The schemas are checked by Python's jsonschema, run through a POSIX shell.
 void Append(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::app);
   out << text;
@@ -138,6 +140,7 @@ TEST(SchemaTest, EveryJsonOutputOfBuiltMapsIsWhatItsSchemaSays) {
     EXPECT_EQ(result.ExitStatus, 0) << result.Out;
   }
 }
+#endif
 
 TEST(SchemaTest, CsvHeadersAreTheDescriptions) {
   testing::TempDir dir;
