@@ -1,4 +1,5 @@
 // The findings of `check`: one line each, then the map's count, as text or JSON Lines.
+#include "cli/render/json_keys.hpp"
 #include "cli/render/layout_writers.hpp"
 #include "quorvel/render/json_escape.hpp"
 #include "quorvel/text/visible_text.hpp"
@@ -6,24 +7,47 @@
 namespace Quorvel {
 namespace cli {
 
+namespace {
+
+const std::vector<std::string>& FindingKeys() {
+  static const std::vector<std::string> keys = JsonKeysOf(
+      "Finding", "{", {"FilePath", "Check", "Severity", "Offset", "Message", "Tags", "Omitted"});
+  return keys;
+}
+
+const std::vector<std::string>& CountKeys() {
+  static const std::vector<std::string> keys =
+      JsonKeysOf("CheckSummary", "{", {"FilePath", "Errors", "Warnings"});
+  return keys;
+}
+
+}  // namespace
+
 void WriteFinding(Output& out, bool json, const std::string& path, const Finding& finding) {
   if (json) {
-    out.Write("{\"FilePath\":");
+    const std::vector<std::string>& keys = FindingKeys();
+    out.Write(keys[0]);
     WriteJsonPath(out, path);
-    out.Write(",\"Check\":\"");
+    out.Write(keys[1]);
+    out.Put('"');
     out.Write(finding.Check);
-    out.Write("\",\"Severity\":\"");
+    out.Put('"');
+    out.Write(keys[2]);
+    out.Put('"');
     out.Write(SeverityName(finding.Level));
-    out.Write("\",\"Offset\":");
+    out.Put('"');
+    out.Write(keys[3]);
     out.WriteDecimal(finding.Offset);
-    out.Write(",\"Message\":");
+    out.Write(keys[4]);
     WriteJsonString(out, finding.Message);
-    out.Write(",\"Tags\":[");
+    out.Write(keys[5]);
+    out.Put('[');
     for (std::size_t i = 0; i < finding.Tags.size(); ++i) {
       if (i > 0) out.Put(',');
       out.WriteDecimal(static_cast<std::int64_t>(finding.Tags[i]));
     }
-    out.Write("],\"Omitted\":");
+    out.Put(']');
+    out.Write(keys[6]);
     out.WriteDecimal(static_cast<std::int64_t>(finding.Omitted));
     out.Write("}\n");
     return;
@@ -44,11 +68,12 @@ void WriteFinding(Output& out, bool json, const std::string& path, const Finding
 void WriteFindingCounts(Output& out, bool json, const std::string& path, std::int64_t errors,
                         std::int64_t warnings) {
   if (json) {
-    out.Write("{\"FilePath\":");
+    const std::vector<std::string>& keys = CountKeys();
+    out.Write(keys[0]);
     WriteJsonPath(out, path);
-    out.Write(",\"Errors\":");
+    out.Write(keys[1]);
     out.WriteDecimal(errors);
-    out.Write(",\"Warnings\":");
+    out.Write(keys[2]);
     out.WriteDecimal(warnings);
     out.Write("}\n");
     return;
@@ -64,17 +89,25 @@ void WriteFindingCounts(Output& out, bool json, const std::string& path, std::in
 void WriteUnreadableFinding(Output& out, bool json, const std::string& path,
                             std::optional<std::int64_t> offset, const std::string& message) {
   if (json) {
-    out.Write("{\"FilePath\":");
+    const std::vector<std::string>& keys = FindingKeys();
+    out.Write(keys[0]);
     WriteJsonPath(out, path);
-    out.Write(",\"Check\":\"unreadable\",\"Severity\":\"error\",\"Offset\":");
+    out.Write(keys[1]);
+    out.Write("\"unreadable\"");
+    out.Write(keys[2]);
+    out.Write("\"error\"");
+    out.Write(keys[3]);
     if (offset) {
       out.WriteDecimal(*offset);
     } else {
       out.Write("null");
     }
-    out.Write(",\"Message\":");
+    out.Write(keys[4]);
     WriteJsonString(out, WellFormedText(message));
-    out.Write(",\"Tags\":[],\"Omitted\":0}\n");
+    out.Write(keys[5]);
+    out.Write("[]");
+    out.Write(keys[6]);
+    out.Write("0}\n");
     WriteFindingCounts(out, json, path, 1, 0);
     return;
   }
@@ -94,13 +127,15 @@ void WriteMapTotals(Output& out, bool json, const MapTotals& totals) {
     out.WriteDecimal(static_cast<std::int64_t>(value.load()));
   };
   if (json) {
-    out.Write("{\"Maps\":");
+    static const std::vector<std::string> keys =
+        JsonKeysOf("CheckTotals", "{", {"Maps", "WithErrors", "WithWarningsOnly", "Unreadable"});
+    out.Write(keys[0]);
     number(totals.Maps);
-    out.Write(",\"WithErrors\":");
+    out.Write(keys[1]);
     number(totals.WithErrors);
-    out.Write(",\"WithWarningsOnly\":");
+    out.Write(keys[2]);
     number(totals.WithWarningsOnly);
-    out.Write(",\"Unreadable\":");
+    out.Write(keys[3]);
     number(totals.Unreadable);
     out.Write("}\n");
     return;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/render/json_keys.hpp"
 #include "cli/render/writer.hpp"
 #include "quorvel/describe/descriptions.hpp"
 #include "quorvel/render/json_escape.hpp"
@@ -22,21 +23,6 @@ struct TagMember {
   std::string Prefix;
   TagField Field;
 };
-
-// Writes a member's `"Key":`, whose length is one of a few: a copy of a length known when
-// compiled is a few moves, where one of any length is a call (1M tags: 5% of the time).
-template <std::size_t... Lengths>
-void WriteKey(Output& out, std::string_view key, std::index_sequence<Lengths...>) {
-  bool written =
-      ((key.size() == Lengths + 1 ? (out.Write(std::string_view(key.data(), Lengths + 1)), true)
-                                  : false) ||
-       ...);
-  if (!written) out.Write(key);
-}
-
-void WriteKey(Output& out, std::string_view key) {
-  WriteKey(out, key, std::make_index_sequence<24>());
-}
 
 // dump shows the table's entries as stored; tags, whose list may be filtered, each tag.
 std::vector<TagMember> MembersOf(Sections sections, bool hashes) {

@@ -1,6 +1,7 @@
 // The layout of a map as text (a table of regions, gaps and overlaps) and as JSON.
 #include "cli/render/layout_writers.hpp"
 
+#include "quorvel/describe/descriptions.hpp"
 #include "quorvel/render/json_escape.hpp"
 #include "quorvel/text/visible_text.hpp"
 
@@ -104,6 +105,28 @@ void WriteRow(Output& out, std::string_view what, std::int64_t start, std::int64
   out.Put('\n');
 }
 
+// The table's headings: the region's (what it is, where it starts, its length), each over its
+// column as WriteRow() lays them out, then the end, which follows from them.
+void WriteHeadings(Output& out) {
+  static const std::string headings = [] {
+    const ResultDescription& region = DescriptionOf("Region");
+    const std::string_view what = region.Field("Kind").Heading;
+    const std::string_view start = region.Field("Start").Heading;
+    const std::string_view length = region.Field("Length").Heading;
+    std::string line = "  " + std::string(what);
+    line.append(what.size() < 14 ? 14 - what.size() : 1, ' ');
+    // A start is 10 characters wide (0x and 8 digits); a length, right-aligned in 10.
+    line += start;
+    line.append(start.size() < 10 ? 10 - start.size() : 0, ' ');
+    line += "  ";
+    line.append(length.size() < 10 ? 10 - length.size() : 0, ' ');
+    line += length;
+    line += "  End\n";
+    return line;
+  }();
+  out.Write(headings);
+}
+
 }  // namespace
 
 void WriteLayoutText(Output& out, const std::string& path, const MapLayout& layout,
@@ -111,7 +134,8 @@ void WriteLayoutText(Output& out, const std::string& path, const MapLayout& layo
   WriteVisible(out, path);
   out.Write(": ");
   out.WriteDecimal(layout.FileLength);
-  out.Write(" bytes\n  Region        Start           Length  End\n");
+  out.Write(" bytes\n");
+  WriteHeadings(out);
   for (const Region& region : analysis.Regions) {
     std::string note;
     if (region.Kind == RegionKind::Tag) {
