@@ -51,7 +51,9 @@ void CheckReportData(const std::string& page) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
     Quorvel::MapFile file = Quorvel::MapFile::FromBytes(data, size, "fuzz.map");
-    for (const Quorvel::Finding& finding : Quorvel::CheckMap(file, {{}, {}, 0}).Findings) {
+    // Capped: without a cap, n tags over one byte are n^2/2 findings, which is what the cap is
+    // for; a thousand a check still has every kind of message made.
+    for (const Quorvel::Finding& finding : Quorvel::CheckMap(file, {{}, {}, 1000}).Findings) {
       if (!Quorvel::fuzz::IsWellFormedUtf8(finding.Message))
         Quorvel::fuzz::Fail("a message is not UTF-8");
     }
