@@ -29,15 +29,49 @@ std::vector<TagField> ColumnsOf(bool hashes) {
   return columns;
 }
 
+// Whether `columns` are the order Tag() writes straight through.
+bool IsStraightOrder(const std::vector<TagField>& columns, bool hashes) {
+  std::vector<TagField> straight{TagField::Number, TagField::Class,      TagField::Identifier,
+                                 TagField::Offset, TagField::FileOffset, TagField::Size,
+                                 TagField::Name};
+  if (hashes) straight.push_back(TagField::Sha256);
+  return columns == straight;
+}
+
 class CsvWriter final : public Writer {
  public:
-  CsvWriter(Output& out, bool hashes) : out_(out), columns_(ColumnsOf(hashes)) {}
+  CsvWriter(Output& out, bool hashes)
+      : out_(out), columns_(ColumnsOf(hashes)), straight_(IsStraightOrder(columns_, hashes)) {}
 
   void BeginMap(const Map& map) override { path_ = &map.FilePath; }
 
   void Tag(const TagRow& row, const std::optional<Sha256Digest>& hash) override {
     // The map's own columns (its path) first, as the header has them.
     Field(*path_);
+    if (straight_) {
+      // The description's order as it stands, written without a look at the list for each
+      // field: a million rows are a few percent quicker so.
+      out_.Put(',');
+      out_.WriteDecimal(static_cast<std::int64_t>(row.Number));
+      out_.Put(',');
+      Field(row.Class);
+      out_.Put(',');
+      out_.WriteHex32(static_cast<std::uint32_t>(row.Identifier));
+      out_.Put(',');
+      out_.WriteHex32(static_cast<std::uint32_t>(row.Offset));
+      out_.Put(',');
+      out_.WriteHex32(static_cast<std::uint32_t>(row.FileOffset));
+      out_.Put(',');
+      out_.WriteDecimal(row.Size);
+      out_.Put(',');
+      Field(row.Name);
+      if (columns_.back() == TagField::Sha256) {
+        out_.Put(',');
+        if (hash) out_.Write(DigestHex(*hash));
+      }
+      out_.Put('\n');
+      return;
+    }
     for (TagField field : columns_) {
       out_.Put(',');
       switch (field) {
@@ -89,6 +123,7 @@ class CsvWriter final : public Writer {
 
   Output& out_;
   std::vector<TagField> columns_;
+  bool straight_;  // columns_ are the order Tag() writes without the list
   const std::string* path_ = nullptr;
 };
 
