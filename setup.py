@@ -6,8 +6,7 @@ own packages (pybind11, setuptools):
     .venv/bin/pip install --no-build-isolation .
 """
 
-import importlib.machinery
-import importlib.util
+import importlib
 import os
 import re
 import subprocess
@@ -64,11 +63,13 @@ library = sorted(
 ParallelCompile("QUORVEL_BUILD_JOBS", default=os.cpu_count() or 1).install()
 
 
-def load(name, path, loader=None):
-    spec = importlib.util.spec_from_file_location(name, path, loader=loader)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+def load(name, folder):
+    """Imports module `name` from `folder` alone, as a top-level module."""
+    sys.path.insert(0, str(folder))
+    try:
+        return importlib.import_module(name)
+    finally:
+        sys.path.pop(0)
 
 
 class build_ext_and_stubs(build_ext):
@@ -79,8 +80,8 @@ class build_ext_and_stubs(build_ext):
     def run(self):
         super().run()
         built = self.get_ext_fullpath("quorvel._quorvel")
-        compiled = load("_quorvel", built, importlib.machinery.ExtensionFileLoader("_quorvel", built))
-        describe = load("_quorvel_describe", root / "python" / "quorvel" / "_describe.py")
+        compiled = load("_quorvel", Path(built).parent)
+        describe = load("_describe", root / "python" / "quorvel")
         text = describe.stub_file(
             describe.load(compiled._descriptions()), (root / "python" / "quorvel.pyi.in").read_text()
         )

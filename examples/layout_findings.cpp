@@ -14,19 +14,19 @@ int main(int argc, char** argv) {
     Quorvel::MapFile file(argv[1]);
     // One call, one read of the map: the layout, its analysis and the checks (at most
     // kDefaultMaxPerCheck findings of each check listed).
-    Quorvel::MapInspection inspection = Quorvel::InspectMap(file);
-    for (const Quorvel::Region& region : inspection.Analysis.Regions) {
+    Quorvel::MapExamination examination = Quorvel::ExamineMap(file);
+    for (const Quorvel::Region& region : examination.Analysis.Regions) {
       std::cout << Quorvel::HexText(region.Start) << ' ' << region.Length << " bytes "
                 << Quorvel::RegionName(region) << '\n';
     }
-    for (const Quorvel::Gap& gap : inspection.Analysis.Gaps)
+    for (const Quorvel::Gap& gap : examination.Analysis.Gaps)
       std::cout << "gap at " << Quorvel::HexText(gap.Start) << ", " << gap.Length << " bytes\n";
-    for (const Quorvel::Overlap& overlap : inspection.Analysis.Overlaps) {
+    for (const Quorvel::Overlap& overlap : examination.Analysis.Overlaps) {
       std::cout << "overlap at " << Quorvel::HexText(overlap.Start) << ", " << overlap.Length
                 << " bytes: " << Quorvel::RegionName(overlap.First) << " and "
                 << Quorvel::RegionName(overlap.Second) << '\n';
     }
-    const Quorvel::CheckReport& report = inspection.Report;
+    const Quorvel::CheckReport& report = examination.Report;
     for (const Quorvel::Finding& finding : report.Findings) {
       std::cout << Quorvel::SeverityName(finding.Level) << ' ' << finding.Check << " at "
                 << Quorvel::HexText(finding.Offset) << ": " << finding.Message << '\n';

@@ -14,7 +14,7 @@
 
 #include "fuzz/fuzz_checks.hpp"
 #include "quorvel/check/map_check.hpp"
-#include "quorvel/check/map_inspection.hpp"
+#include "quorvel/check/map_examination.hpp"
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/error.hpp"
 #include "quorvel/extract/extract_paths.hpp"
@@ -57,17 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!Quorvel::fuzz::IsWellFormedUtf8(finding.Message))
         Quorvel::fuzz::Fail("a message is not UTF-8");
     }
-    Quorvel::MapInspection inspection = Quorvel::InspectMap(file);
-    const Quorvel::MapLayout& layout = inspection.Layout;
+    Quorvel::MapExamination examination = Quorvel::ExamineMap(file);
+    const Quorvel::MapLayout& layout = examination.Layout;
     Discard discard;
     Quorvel::Output out(discard);
-    Quorvel::WriteLayoutSvg(out, layout, inspection.Analysis);
+    Quorvel::WriteLayoutSvg(out, layout, examination.Analysis);
     out.Flush();
     Quorvel::ExtractPaths paths(layout.Contents.Objects);
     Kept page;
     {
       Quorvel::Output pageOut(page);
-      Quorvel::WriteReportPage(pageOut, layout, inspection.Analysis, inspection.Report,
+      Quorvel::WriteReportPage(pageOut, layout, examination.Analysis, examination.Report,
                                [&]() -> const Quorvel::ExtractPaths& { return paths; });
       pageOut.Flush();
     }

@@ -856,9 +856,10 @@ void Report(const py::object& source, const py::object& name, const py::object& 
       if (!paths) paths.emplace(making.get());
       return *paths;
     };
-    MapInspection inspection = InspectMap(opened.File);
+    MapExamination examination = ExamineMap(opened.File);
     Output out(sink);
-    WriteReportPage(out, inspection.Layout, inspection.Analysis, inspection.Report, extractPaths);
+    WriteReportPage(out, examination.Layout, examination.Analysis, examination.Report,
+                    extractPaths);
     out.Flush();
   } catch (const PythonWriteFailed&) {
     sink.RaiseFailure();

@@ -3,9 +3,12 @@
 
 /// \file
 /// \brief The whole public API in one include.
+///
+/// Declares nothing itself: what each part throws and what may be shared between threads is
+/// said in the part's own header.
 
 #include "quorvel/check/map_check.hpp"
-#include "quorvel/check/map_inspection.hpp"
+#include "quorvel/check/map_examination.hpp"
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/data/tag_data.hpp"
 #include "quorvel/data/tags.hpp"

@@ -8,7 +8,7 @@
 #include "cli/commands/commands.hpp"
 #include "cli/replaced_file.hpp"
 #include "cli/report.hpp"
-#include "quorvel/check/map_inspection.hpp"
+#include "quorvel/check/map_examination.hpp"
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/error.hpp"
 #include "quorvel/extract/extract_paths.hpp"
@@ -23,7 +23,7 @@ namespace {
 struct Held {
   explicit Held(const std::string& path) : File(path) {}
   MapFile File;
-  std::optional<MapInspection> Inspection;  // refers to File's table
+  std::optional<MapExamination> Examination;  // refers to File's table
   std::optional<ExtractPaths> Paths;
 };
 // Reachable, so that leak checkers see it as kept, not lost.
@@ -55,11 +55,11 @@ int WriteReport(const Options& options) {
       if (!paths) paths.emplace(making.get());
       return *paths;
     };
-    const MapInspection& inspection =
-        held.Inspection.emplace(InspectMap(held.File, options.Check.Checks));
-    const MapLayout& layout = inspection.Layout;
-    const LayoutAnalysis& analysis = inspection.Analysis;
-    const CheckReport& report = inspection.Report;
+    const MapExamination& examination =
+        held.Examination.emplace(ExamineMap(held.File, options.Check.Checks));
+    const MapLayout& layout = examination.Layout;
+    const LayoutAnalysis& analysis = examination.Analysis;
+    const CheckReport& report = examination.Report;
     std::optional<ReplacedFile> file;
     if (options.Report.File != "-") file.emplace(options.Report.File, path);
     {

@@ -1,7 +1,7 @@
 """The Python face of the library's descriptions of its results (the JSON _quorvel._descriptions()
 returns): each result handed out is a namedtuple whose fields are its JSON keys in JSON order,
 so that r._asdict() is the tool's JSON object for the same map, and the stubs' types are made
-from the same fields. Needs nothing but the standard library: the build loads it by its path to
+from the same fields. Needs nothing but the standard library: the build imports it from its folder to
 write the stubs (setup.py), before the package is installed.
 
 A field that is there only when hashes are asked for is left out: Python asks for none. A field

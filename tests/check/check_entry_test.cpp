@@ -1,4 +1,4 @@
-// The entry points that read a map once (ReadLayout, CheckMap and InspectMap on a MapFile, a
+// The entry points that read a map once (ReadLayout, CheckMap and ExamineMap on a MapFile, a
 // path or a stream): the same results each way, the default cap, check names refused by the
 // library, analyses that belong to their layout, and one MapFile shared by ten threads (run
 // under ThreadSanitizer by the tsan preset).
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "quorvel/check/map_check.hpp"
-#include "quorvel/check/map_inspection.hpp"
+#include "quorvel/check/map_examination.hpp"
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/error.hpp"
 #include "quorvel/io/memory_stream.hpp"
@@ -132,12 +132,12 @@ TEST(CheckEntryTest, AMapFileGivesWhatItsBytesGiveThroughAStream) {
   EXPECT_THAT(Described(report), ::testing::HasSubstr("duplicate-id"));
   EXPECT_THAT(Described(report), ::testing::HasSubstr("data-overlap"));
 
-  MapInspection inspection = InspectMap(file, options);
+  MapExamination examination = ExamineMap(file, options);
   LayoutAnalysis analysis = Analyse(layout);
-  EXPECT_EQ(Described(inspection.Layout), Described(layout));
-  EXPECT_EQ(Described(inspection.Analysis), Described(analysis));
-  EXPECT_EQ(Described(inspection.Report), Described(CheckMap(layout, analysis, options)));
-  EXPECT_EQ(Described(inspection.Report), Described(report));
+  EXPECT_EQ(Described(examination.Layout), Described(layout));
+  EXPECT_EQ(Described(examination.Analysis), Described(analysis));
+  EXPECT_EQ(Described(examination.Report), Described(CheckMap(layout, analysis, options)));
+  EXPECT_EQ(Described(examination.Report), Described(report));
 }
 
 TEST(CheckEntryTest, EachEntryPointListsAHundredFindingsOfACheckByDefault) {
@@ -156,7 +156,7 @@ TEST(CheckEntryTest, EachEntryPointListsAHundredFindingsOfACheckByDefault) {
       {"path", [&] { return CheckMap(path); }},
       {"stream", [&] { return CheckMap(stream, "stacked.map"); }},
       {"MapFile", [&] { return CheckMap(file); }},
-      {"InspectMap", [&] { return InspectMap(file).Report; }},
+      {"ExamineMap", [&] { return ExamineMap(file).Report; }},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.Name);
@@ -193,7 +193,7 @@ TEST(CheckEntryTest, AnUnknownCheckNameIsRefusedWithTheValidNames) {
       {"ValidateCheckOptions", [&](const CheckOptions& o) { ValidateCheckOptions(o); }},
       {"layout", [&](const CheckOptions& o) { CheckMap(layout, analysis, o); }},
       {"MapFile", [&](const CheckOptions& o) { CheckMap(file, o); }},
-      {"InspectMap", [&](const CheckOptions& o) { InspectMap(file, o); }},
+      {"ExamineMap", [&](const CheckOptions& o) { ExamineMap(file, o); }},
       // Before the map is read: the name is wrong whatever the map.
       {"stream", [&](const CheckOptions& o) { CheckMap(unreadable, "cut.map", o); }},
   };
@@ -297,7 +297,7 @@ TEST(CheckEntryTest, AMapRewrittenUnderItsMapFileIsNotLaidOutOrChecked) {
   const std::vector<std::pair<const char*, std::function<void()>>> kCalls = {
       {"ReadLayout", [&] { ReadLayout(file); }},
       {"CheckMap", [&] { CheckMap(file); }},
-      {"InspectMap", [&] { InspectMap(file); }},
+      {"ExamineMap", [&] { ExamineMap(file); }},
   };
   for (const auto& [name, call] : kCalls) {
     SCOPED_TRACE(name);
@@ -311,8 +311,8 @@ std::size_t WrongResultsOfTenThreads(const MapFile& file) {
   options.MaxPerCheck = 2;
   const std::string layout = Described(ReadLayout(file));
   const std::string report = Described(CheckMap(file, options));
-  MapInspection alone = InspectMap(file, options);
-  const std::string inspection =
+  MapExamination alone = ExamineMap(file, options);
+  const std::string examination =
       Described(alone.Layout) + Described(alone.Analysis) + Described(alone.Report);
 
   std::atomic<std::size_t> wrong{0};
@@ -323,9 +323,9 @@ std::size_t WrongResultsOfTenThreads(const MapFile& file) {
         for (int round = 0; round < 5; ++round) {
           if (Described(ReadLayout(file)) != layout) ++wrong;
           if (Described(CheckMap(file, options)) != report) ++wrong;
-          MapInspection mine = InspectMap(file, options);
+          MapExamination mine = ExamineMap(file, options);
           if (Described(mine.Layout) + Described(mine.Analysis) + Described(mine.Report) !=
-              inspection) {
+              examination) {
             ++wrong;
           }
         }
@@ -338,7 +338,7 @@ std::size_t WrongResultsOfTenThreads(const MapFile& file) {
   return wrong;
 }
 
-TEST(SharedInspectionTest, TenThreadsReadLayoutsAndCheckOneMapFile) {
+TEST(SharedExaminationTest, TenThreadsReadLayoutsAndCheckOneMapFile) {
   BuiltMap map = UnevenMap();
   testing::TempDir dir;
   std::string path = dir.File("uneven.map");

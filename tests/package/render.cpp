@@ -18,14 +18,14 @@ int main(int argc, char** argv) {
   }
   try {
     Quorvel::MapFile file(argv[1]);
-    Quorvel::MapInspection inspection = Quorvel::InspectMap(file);
+    Quorvel::MapExamination examination = Quorvel::ExamineMap(file);
     Quorvel::Output out(/*standard output=*/1);
     if (what == "svg") {
-      Quorvel::WriteLayoutSvg(out, inspection.Layout, inspection.Analysis);
+      Quorvel::WriteLayoutSvg(out, examination.Layout, examination.Analysis);
     } else {
       std::optional<Quorvel::ExtractPaths> paths;
       Quorvel::WriteReportPage(
-          out, inspection.Layout, inspection.Analysis, inspection.Report,
+          out, examination.Layout, examination.Analysis, examination.Report,
           [&]() -> const Quorvel::ExtractPaths& { return paths.emplace(file); });
     }
     out.Flush();

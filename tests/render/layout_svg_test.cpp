@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "quorvel/check/map_inspection.hpp"
+#include "quorvel/check/map_examination.hpp"
 #include "quorvel/data/map_file.hpp"
 #include "tests/support/map_builder.hpp"
 
@@ -44,12 +44,12 @@ TEST(LayoutSvgTest, NamesAreTextNeverMarkup) {
     testing::BuiltMap built = builder.Build();
     MapFile file =
         MapFile::FromBytes(built.FileBytes.data(), built.FileBytes.size(), "<maps> & \"x\".map");
-    MapInspection inspection = InspectMap(file);
+    MapExamination examination = ExamineMap(file);
 
     Collected sink;
     {
       Output out(sink);
-      WriteLayoutSvg(out, inspection.Layout, inspection.Analysis);
+      WriteLayoutSvg(out, examination.Layout, examination.Analysis);
       out.Flush();
     }
     const std::string& svg = sink.Text;

@@ -1,6 +1,6 @@
 // Opens one map as a MapFile and does one thing with it, then prints the process's peak
 // resident memory: the MapFile alone, its layout, its checks, or the layout, analysis and
-// checks together. bench/inspect.sh compares them.
+// checks together. bench/examine.sh compares them.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -9,15 +9,15 @@
 #include <string>
 
 #include "quorvel/check/map_check.hpp"
-#include "quorvel/check/map_inspection.hpp"
+#include "quorvel/check/map_examination.hpp"
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/layout/layout_analysis.hpp"
 #include "quorvel/layout/map_layout.hpp"
 
 int main(int argc, char** argv) {
   const std::string what = argc == 3 ? argv[1] : "";
-  if (what != "file" && what != "layout" && what != "check" && what != "inspect") {
-    std::fprintf(stderr, "usage: quorvel-inspect-once file|layout|check|inspect MAP\n");
+  if (what != "file" && what != "layout" && what != "check" && what != "examine") {
+    std::fprintf(stderr, "usage: quorvel-examine-once file|layout|check|examine MAP\n");
     return 2;
   }
   std::size_t count = 0;
@@ -31,10 +31,10 @@ int main(int argc, char** argv) {
     } else if (what == "check") {
       count = Quorvel::CheckMap(file).Findings.size();
     } else {
-      count = Quorvel::InspectMap(file).Report.Findings.size();
+      count = Quorvel::ExamineMap(file).Report.Findings.size();
     }
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "quorvel-inspect-once: %s\n", error.what());
+    std::fprintf(stderr, "quorvel-examine-once: %s\n", error.what());
     return 1;
   }
   struct rusage usage {};

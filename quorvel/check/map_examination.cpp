@@ -1,4 +1,4 @@
-#include "quorvel/check/map_inspection.hpp"
+#include "quorvel/check/map_examination.hpp"
 
 #include <utility>
 
@@ -6,7 +6,7 @@
 
 namespace Quorvel {
 
-MapInspection InspectMap(const MapFile& file, const CheckOptions& options) {
+MapExamination ExamineMap(const MapFile& file, const CheckOptions& options) {
   ValidateCheckOptions(options);
   MapLayout layout = ReadLayout(file);
   LayoutAnalysis analysis = Analyse(layout);

@@ -1,8 +1,8 @@
-#ifndef QUORVEL_CHECK_MAP_INSPECTION_HPP_
-#define QUORVEL_CHECK_MAP_INSPECTION_HPP_
+#ifndef QUORVEL_CHECK_MAP_EXAMINATION_HPP_
+#define QUORVEL_CHECK_MAP_EXAMINATION_HPP_
 
 /// \file
-/// \brief InspectMap(): a map's layout, its analysis and its findings in one call.
+/// \brief ExamineMap(): a map's layout, its analysis and its findings in one call.
 
 #include "quorvel/check/map_check.hpp"
 #include "quorvel/export.hpp"
@@ -14,10 +14,10 @@ namespace Quorvel {
 class MapFile;
 
 /// A map's layout, the analysis of that layout and its findings, made together. Layout refers
-/// to the MapFile's table: a MapInspection must not outlive the MapFile it was made from.
+/// to the MapFile's table: a MapExamination must not outlive the MapFile it was made from.
 ///
 /// Threads: immutable once made; any number of threads may read one at once.
-struct MapInspection {
+struct MapExamination {
   /// Where each piece of the table of contents lies (ReadLayout()).
   MapLayout Layout;
   /// Its regions in order, gaps and overlaps, the first kListedTagOverlaps pairs of tags'
@@ -33,8 +33,8 @@ struct MapInspection {
 /// Throws ArgumentError for an unknown check name (before anything is read), MapChangedError
 /// when the file changed since its table was read, and what reading it throws
 /// (EndOfStreamError, ReadError).
-QUORVEL_API MapInspection InspectMap(const MapFile& file, const CheckOptions& options = {});
+QUORVEL_API MapExamination ExamineMap(const MapFile& file, const CheckOptions& options = {});
 
 }  // namespace Quorvel
 
-#endif  // QUORVEL_CHECK_MAP_INSPECTION_HPP_
+#endif  // QUORVEL_CHECK_MAP_EXAMINATION_HPP_
