@@ -4,6 +4,8 @@
 /// \file
 /// \brief `QUORVEL_API`, the mark of what the library exports.
 ///
+/// Macros only: nothing here runs, throws or holds state.
+///
 /// The shared library is built with hidden visibility: only a class or free function declared
 /// with `QUORVEL_API` can be linked by a program. Inline functions and templates need no mark.
 /// On Windows the library is static unless built with `QUORVEL_SHARED` defined (the CMake target

@@ -12,6 +12,9 @@
 
 /// \file
 /// \brief Every record's fields by name, and a tag's fields as a row.
+///
+/// The functions only read the records they are given: any number of threads may call them on
+/// one Map at once.
 
 namespace Quorvel {
 

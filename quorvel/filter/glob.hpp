@@ -7,6 +7,8 @@
 
 /// \file
 /// \brief Shell wildcards, as the filter matches names with them.
+///
+/// The functions hold no state: any number of threads may call them at once.
 
 namespace Quorvel {
 

@@ -6,7 +6,8 @@
 
 namespace Quorvel {
 
-/// The four bytes at `bytes` as a little-endian two's-complement integer, on any host.
+/// The four bytes at `bytes` as a little-endian two's-complement integer, on any host. Throws
+/// nothing and holds no state: any thread may call it.
 inline std::int32_t LittleEndianInt32(const std::uint8_t* bytes) noexcept {
   std::uint32_t bits =
       static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |

@@ -8,6 +8,8 @@
 namespace Quorvel {
 /// The numbers of the map format, each defined here once: the fixed offsets of the header's
 /// fields, the sizes of the structures, and how a tag's stored offset becomes a file offset.
+/// Constants and functions of them alone: nothing throws, and all of it may be used from any
+/// thread.
 namespace MapFormat {
 
 /// The header: the words the library reads lie between kFileSizeOffset and the end of

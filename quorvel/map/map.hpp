@@ -19,6 +19,9 @@ namespace Quorvel {
 /// Every constructor throws a Quorvel::Error (OpenError, OutOfRangeError, EndOfStreamError,
 /// ArrayCreationError, NotSeekableError, ReadError) and then no Map results. The file is
 /// closed when the constructor is left, whether it returns or throws.
+///
+/// A finished Map may be read by any number of threads at once; one that is changed must not be
+/// read meanwhile.
 class QUORVEL_API Map {
  public:
   /// Opens `filePath` for reading and writing, creating an empty file when there is none (the

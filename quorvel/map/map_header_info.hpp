@@ -24,6 +24,10 @@ namespace Quorvel {
 /// Bytes 0-7, 12-15, 32-339, 348-351 and 372-703 are not read. Every value is kept as stored;
 /// only IndexOffset, MetaStart and FileTableOffset are used to find the rest of the table of
 /// contents.
+///
+/// Once constructed, a record is plain data: any number of threads may read it at once; one that
+/// is changed must not be read meanwhile. Its constructor uses the reader it is given, which no
+/// other thread may use at the same time.
 class QUORVEL_API MapHeaderInfo {
  public:
   /// Reads the header wherever the reader stands; leaves it at offset 724. Throws

@@ -22,6 +22,10 @@ namespace Quorvel {
 /// ConstantMagic - (IndexOffset + 32). The secondary magic relates the tags' stored offsets to
 /// the file: the first tag's stored Offset (the word at TagsOffset + 8) minus
 /// IndexOffset + MetaStart. Both are computed with 32-bit wrap-around.
+///
+/// Once constructed, a record is plain data: any number of threads may read it at once; one that
+/// is changed must not be read meanwhile. Its constructor uses the reader it is given, which no
+/// other thread may use at the same time.
 class QUORVEL_API MapIndexHeaderInfo {
  public:
   /// Reads the index header at `indexOffset` and the first tag's stored offset, wherever the

@@ -32,6 +32,10 @@ struct QUORVEL_API TableTrace {
 ///
 /// Names, from FileTableOffset: one NUL-terminated UTF-8 string per tag, back to back in tag
 /// order. A name with no characters (a NUL straight away) is absent and held as "".
+///
+/// Once constructed, a record is plain data: any number of threads may read it at once; one that
+/// is changed must not be read meanwhile. Its constructor uses the reader it is given, which no
+/// other thread may use at the same time.
 class QUORVEL_API MapObjectInfo {
  public:
   /// Reads `metaCount` tag entries at `tagsOffset` and as many names at `fileTableOffset`,

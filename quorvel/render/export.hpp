@@ -4,6 +4,8 @@
 /// \file
 /// \brief `QUORVEL_RENDER_API`, the mark of what the render library exports.
 ///
+/// Macros only: nothing here runs, throws or holds state.
+///
 /// The same rule as `QUORVEL_API` (quorvel/export.hpp), for the render library's own entities:
 /// a library of its own needs a mark of its own on Windows, where each DLL exports only what it
 /// defines and imports the rest.

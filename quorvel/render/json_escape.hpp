@@ -3,6 +3,9 @@
 
 /// \file
 /// \brief WriteJsonString(): text as a JSON string literal, safe inside HTML if asked.
+///
+/// The writers throw only what the sink they write to throws (an Output: OutputClosed, or its
+/// write error) and hold no state: threads may write at once, each to its own sink.
 
 #include <cstddef>
 #include <string_view>

@@ -3,6 +3,10 @@
 
 /// \file
 /// \brief WriteLayoutSvg(): a map's layout as a self-contained SVG picture.
+///
+/// Throws what its Output throws (OutputClosed when the reader has gone, the write error) and
+/// std::bad_alloc. It only reads the layout and analysis: several threads may draw one layout at
+/// once, each to its own Output.
 
 #include "quorvel/layout/layout_analysis.hpp"
 #include "quorvel/layout/map_layout.hpp"

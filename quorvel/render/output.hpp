@@ -39,7 +39,8 @@ class QUORVEL_RENDER_API BlockSink {
 };
 
 /// Buffered output that writes to a descriptor, or hands its blocks to a BlockSink, in large
-/// blocks.
+/// blocks. An Output is one writer's: it may move between threads but not be written from two at
+/// once.
 class QUORVEL_RENDER_API Output {
  public:
   /// Output written to `descriptor` (1 for standard output), which stays open.

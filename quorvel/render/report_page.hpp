@@ -3,6 +3,10 @@
 
 /// \file
 /// \brief WriteReportPage(): a map as a self-contained HTML page to explore it.
+///
+/// Throws what its Output throws (OutputClosed when the reader has gone, the write error), what
+/// `extractPaths` throws, and std::bad_alloc. It only reads the layout, analysis and report:
+/// several threads may write pages of one map at once, each to its own Output.
 
 #include <functional>
 

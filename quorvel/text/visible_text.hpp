@@ -4,6 +4,9 @@
 /// \file
 /// \brief How the library and its front ends show untrusted text (names, paths) and numbers in
 /// messages and in text output.
+///
+/// The functions hold no state: any number of threads may call them at once, each with its own
+/// sink.
 
 #include <cstdint>
 #include <cstdio>
