@@ -152,24 +152,7 @@ int Run(const Job& job, int jobs, int descriptor, Framing framing,
     if (job.Count == 1) {
       // One map needs no workers: it is read and written on this thread, straight to the
       // output, with the same bytes as through the workers.
-      out.Write(framing.Start);
-      out.Flush();
-      try {
-        MapWriter write = job.Read(0);
-        std::string message = write(out);
-        out.Flush();
-        if (!message.empty()) {
-          ReportError(message);
-          failed = true;
-        }
-      } catch (const Error& error) {
-        out.Flush();
-        ReportError(error.what());
-        failed = true;
-      } catch (const std::bad_alloc&) {
-        ReportError(OutOfMemoryMessage(job.Name(0)));
-        return 1;
-      }
+      ReadOneByOne(job, framing, out, failed);
     } else {
       Workers running(workers, job, ordered);
       if (running.Started()) {
