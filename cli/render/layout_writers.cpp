@@ -1,6 +1,7 @@
 // The layout of a map as text (a table of regions, gaps and overlaps) and as JSON.
 #include "cli/render/layout_writers.hpp"
 
+#include "cli/render/json_keys.hpp"
 #include "quorvel/describe/descriptions.hpp"
 #include "quorvel/render/json_escape.hpp"
 #include "quorvel/text/visible_text.hpp"
@@ -10,16 +11,53 @@ namespace cli {
 
 namespace {
 
-// One side of an overlap: {"Kind":"tag","Number":5}, Number null for a structural region.
-void WriteSide(Output& out, const Region& region) {
-  out.Write("{\"Kind\":\"");
-  out.Write(KindName(region.Kind));
-  out.Write("\",\"Number\":");
+// The keys of each record, made once from its description.
+struct LayoutKeys {
+  std::vector<std::string> layout = JsonKeysOf(
+      "Layout", "{", {"FilePath", "FileLength", "Regions", "Gaps", "Overlaps", "OverlapsOmitted"});
+  std::vector<std::string> region =
+      JsonKeysOf("Region", "{", {"Kind", "Start", "Length", "Number", "Name"});
+  std::vector<std::string> gap = JsonKeysOf("Gap", "{", {"Start", "Length"});
+  std::vector<std::string> overlap =
+      JsonKeysOf("Overlap", "{", {"Start", "Length", "First", "Second"});
+  std::vector<std::string> side = JsonKeysOf("Side", "{", {"Kind", "Number"});
+  // A region's opening up to its start's value, one per kind: `{"Kind":"tag","Start":`.
+  std::vector<std::string> regionOpen = [this] {
+    std::vector<std::string> opens;
+    for (int kind = 0; kind <= static_cast<int>(RegionKind::Tag); ++kind) {
+      opens.push_back(region[0] + '"' + KindName(static_cast<RegionKind>(kind)) + '"' + region[1]);
+    }
+    return opens;
+  }();
+};
+
+const LayoutKeys& Keys() {
+  static const LayoutKeys keys;
+  return keys;
+}
+
+void WriteKind(Output& out, RegionKind kind) {
+  out.Put('"');
+  out.Write(KindName(kind));
+  out.Put('"');
+}
+
+// A tag's number, null for a region that is not a tag's.
+void WriteNumber(Output& out, const Region& region) {
   if (region.Kind == RegionKind::Tag) {
     out.WriteDecimal(static_cast<std::int64_t>(region.Number));
   } else {
     out.Write("null");
   }
+}
+
+// One side of an overlap: {"Kind":"tag","Number":5}.
+void WriteSide(Output& out, const Region& region) {
+  const std::vector<std::string>& key = Keys().side;
+  WriteKey(out, key[0]);
+  WriteKind(out, region.Kind);
+  WriteKey(out, key[1]);
+  WriteNumber(out, region);
   out.Put('}');
 }
 
@@ -27,61 +65,67 @@ void WriteSide(Output& out, const Region& region) {
 
 void WriteLayoutJson(Output& out, const std::string& path, const MapLayout& layout,
                      const LayoutAnalysis& analysis) {
-  out.Write("{\"FilePath\":");
+  const LayoutKeys& keys = Keys();
+  out.Write(keys.layout[0]);
   WriteJsonPath(out, path);
-  out.Write(",\"FileLength\":");
+  out.Write(keys.layout[1]);
   out.WriteDecimal(layout.FileLength);
-  out.Write(",\"Regions\":[");
+  out.Write(keys.layout[2]);
+  out.Put('[');
+  const std::vector<std::string>& region = keys.region;
   bool first = true;
-  for (const Region& region : analysis.Regions) {
-    out.Write(first ? "{\"Kind\":\"" : ",{\"Kind\":\"");
+  for (const Region& each : analysis.Regions) {
+    if (!first) out.Put(',');
     first = false;
-    out.Write(KindName(region.Kind));
-    out.Write("\",\"Start\":");
-    out.WriteDecimal(region.Start);
-    out.Write(",\"Length\":");
-    out.WriteDecimal(region.Length);
-    // Every region has both: null for the regions that are not a tag's.
-    if (region.Kind == RegionKind::Tag) {
-      out.Write(",\"Number\":");
-      out.WriteDecimal(static_cast<std::int64_t>(region.Number));
-      out.Write(",\"Name\":");
-      const std::string& name = layout.Contents.Objects.Name[region.Number];
-      if (name.empty()) {
-        out.Write("null");
-      } else {
-        WriteJsonString(out, name);
-      }
+    WriteKey(out, keys.regionOpen[static_cast<std::size_t>(each.Kind)]);
+    out.WriteDecimal(each.Start);
+    WriteKey(out, region[2]);
+    out.WriteDecimal(each.Length);
+    WriteKey(out, region[3]);
+    WriteNumber(out, each);
+    WriteKey(out, region[4]);
+    // Every region has a name: null for one that is not a tag's, or a tag without a name.
+    std::string_view name;
+    if (each.Kind == RegionKind::Tag) name = layout.Contents.Objects.Name[each.Number];
+    if (name.empty()) {
+      out.Write("null");
     } else {
-      out.Write(",\"Number\":null,\"Name\":null");
+      WriteJsonString(out, name);
     }
     out.Put('}');
   }
-  out.Write("],\"Gaps\":[");
+  out.Put(']');
+  out.Write(keys.layout[3]);
+  out.Put('[');
   first = true;
   for (const Gap& gap : analysis.Gaps) {
-    out.Write(first ? "{\"Start\":" : ",{\"Start\":");
+    if (!first) out.Put(',');
     first = false;
+    WriteKey(out, keys.gap[0]);
     out.WriteDecimal(gap.Start);
-    out.Write(",\"Length\":");
+    WriteKey(out, keys.gap[1]);
     out.WriteDecimal(gap.Length);
     out.Put('}');
   }
-  out.Write("],\"Overlaps\":[");
+  out.Put(']');
+  out.Write(keys.layout[4]);
+  out.Put('[');
   first = true;
   for (const Overlap& overlap : analysis.Overlaps) {
-    out.Write(first ? "{\"Start\":" : ",{\"Start\":");
+    if (!first) out.Put(',');
     first = false;
+    WriteKey(out, keys.overlap[0]);
     out.WriteDecimal(overlap.Start);
-    out.Write(",\"Length\":");
+    WriteKey(out, keys.overlap[1]);
     out.WriteDecimal(overlap.Length);
-    out.Write(",\"First\":");
+    WriteKey(out, keys.overlap[2]);
     WriteSide(out, overlap.First);
-    out.Write(",\"Second\":");
+    WriteKey(out, keys.overlap[3]);
     WriteSide(out, overlap.Second);
     out.Put('}');
   }
-  out.Write("],\"OverlapsOmitted\":");
+  out.Put(']');
+  out.Write(keys.layout[5]);
   out.WriteDecimal(static_cast<std::int64_t>(analysis.OmittedTagOverlaps));
   out.Write("}\n");
 }
@@ -139,8 +183,8 @@ void WriteLayoutText(Output& out, const std::string& path, const MapLayout& layo
   for (const Region& region : analysis.Regions) {
     std::string note;
     if (region.Kind == RegionKind::Tag) {
-      const std::string& name = layout.Contents.Objects.Name[region.Number];
-      note = name.empty() ? "(no name)" : name;
+      const std::string_view name = layout.Contents.Objects.Name[region.Number];
+      note = name.empty() ? "(no name)" : std::string(name);
     }
     if (region.Start < 0 || region.End() > layout.FileLength) {
       note += note.empty() ? "outside the file" : "  outside the file";

@@ -199,9 +199,13 @@ std::vector<ResultDescription> MakeDescriptions() {
         Nullable(Text("Name", "the tag's name; null when it has none or it is not a tag's"))},
        {},
        {"Kind", "Start", "Length"}});
+  // Gaps and overlaps are rows of the region table in text, under the same headings.
   all.push_back({"Gap",
                  "bytes of the file no region covers",
-                 {Int64("Start", "its first byte"), Int64("Length", "its length in bytes")}});
+                 {Shown(Int64("Start", "its first byte"), {}, "Start"),
+                  Shown(Int64("Length", "its length in bytes"), {}, "Length")},
+                 {},
+                 {"Start", "Length"}});
   all.push_back(
       {"Side",
        "one of the two regions of an overlap",
@@ -209,9 +213,12 @@ std::vector<ResultDescription> MakeDescriptions() {
         Nullable(Count("Number", "the tag's number; null for a region that is not a tag's"))}});
   all.push_back({"Overlap",
                  "bytes two regions both cover",
-                 {Int64("Start", "its first byte"), Int64("Length", "its length in bytes"),
+                 {Shown(Int64("Start", "its first byte"), {}, "Start"),
+                  Shown(Int64("Length", "its length in bytes"), {}, "Length"),
                   RecordOf("First", "Side", "the region that starts first"),
-                  RecordOf("Second", "Side", "the other region")}});
+                  RecordOf("Second", "Side", "the other region")},
+                 {},
+                 {"Start", "Length"}});
   all.push_back(
       {"Layout",
        "where each region of a map lies, its gaps and overlaps (layout)",
