@@ -198,18 +198,21 @@ const table = (function () {
   function visibleRows() {
     return Math.ceil(scroll.clientHeight / rowHeight) + 1;
   }
-  // The first row in sight for a scroll position, rows scaled past maxHeight.
-  function firstRowAt(top) {
-    const rows = visibleRows();
+  // Rows above the view, fractional, for a scroll position: the whole scroll range maps onto
+  // the rows, so that past maxHeight rows are scaled and at the bottom the last row ends at
+  // the view's bottom edge.
+  function rowsAbove(top) {
     const room = totalHeight() - scroll.clientHeight;
-    if (shown.length * rowHeight <= maxHeight || room <= 0) return Math.floor(top / rowHeight);
-    return Math.round((top / room) * Math.max(0, shown.length - rows + 1));
+    const most = Math.max(0, shown.length - scroll.clientHeight / rowHeight);
+    if (room <= 0) return 0;
+    return Math.min(most, (Math.max(0, top) / room) * most);
   }
+  // The scroll position that puts row `row` at the top of the view.
   function topOfRow(row) {
-    const rows = visibleRows();
     const room = totalHeight() - scroll.clientHeight;
-    if (shown.length * rowHeight <= maxHeight || room <= 0) return row * rowHeight;
-    return (row / Math.max(1, shown.length - rows + 1)) * room;
+    const most = Math.max(0, shown.length - scroll.clientHeight / rowHeight);
+    if (room <= 0 || most <= 0) return 0;
+    return (Math.max(0, Math.min(most, row)) / most) * room;
   }
   function cell(row, text, className) {
     const td = document.createElement('td');
@@ -232,8 +235,11 @@ const table = (function () {
   function render() {
     pending = false;
     const top = scroll.scrollTop;
-    first = Math.max(0, Math.min(firstRowAt(top), Math.max(0, shown.length - 1)));
-    const last = Math.min(shown.length, first + visibleRows() + 2);
+    const above = rowsAbove(top);
+    first = Math.min(Math.floor(above), Math.max(0, shown.length - 1));
+    // The rows are drawn where the view's top cuts into the first, never a row lower.
+    const shift = top - (above - first) * rowHeight;
+    const last = Math.min(shown.length, first + visibleRows() + 1);
     const rows = document.createDocumentFragment();
     for (let k = first; k < last; k++) {
       const tag = shown[k];
@@ -263,7 +269,7 @@ const table = (function () {
       rows.appendChild(row);
     }
     body.replaceChildren(rows);
-    rowsTable.style.transform = 'translateY(' + top + 'px)';
+    rowsTable.style.transform = 'translateY(' + shift + 'px)';
   }
   function schedule() {
     if (!pending) {
@@ -283,6 +289,10 @@ const table = (function () {
   });
   return {
     rowsChanged() {
+      // The rows drawn for the old filter would keep the old scroll range: they go first, so
+      // that the scroll position is taken back within the new rows.
+      rowsTable.style.transform = 'none';
+      body.replaceChildren();
       sizer.style.height = totalHeight() + 'px';
       // A short table takes only the room its rows need.
       scroll.style.height = Math.min(440, Math.max(3, shown.length) * rowHeight + 2) + 'px';
@@ -290,14 +300,19 @@ const table = (function () {
       if (at >= 0) {
         this.reveal(at);
       } else {
+        scroll.scrollTop = 0;
         render();
       }
     },
-    // Scrolls so that row `at` of those shown is in sight.
+    // Scrolls so that row `at` of those shown is wholly in sight: where it is when it is, else
+    // a third of the way down.
     reveal(at) {
-      const rows = visibleRows();
-      if (at < first + 1 || at > first + rows - 3) {
-        scroll.scrollTop = Math.max(0, topOfRow(Math.max(0, at - Math.floor(rows / 3))));
+      const inView = scroll.clientHeight / rowHeight;
+      const above = rowsAbove(scroll.scrollTop);
+      if (at < above || at + 1 > above + inView) {
+        const far = at < above - inView || at + 1 > above + 2 * inView;
+        const wanted = far ? at - Math.floor(inView / 3) : at < above ? at : at + 1 - inView;
+        scroll.scrollTop = topOfRow(wanted);
       }
       render();
     },
