@@ -28,6 +28,7 @@ _SCALARS = {
     "enum": "str",
     "string-or-zero": "str | int",
     "folder-entry": "list[int | str]",
+    "boolean": "bool",
 }
 
 

@@ -31,6 +31,10 @@ FieldDescription Count(std::string_view key, std::string_view help) {
   return {key, FieldType::Count, FieldType::Int64, {}, false, Presence::Always, {}, {}, {}, help};
 }
 
+FieldDescription Flag(std::string_view key, std::string_view help) {
+  return {key, FieldType::Boolean, FieldType::Int64, {}, false, Presence::Always, {}, {}, {}, help};
+}
+
 FieldDescription Text(std::string_view key, std::string_view help) {
   return {key, FieldType::String, FieldType::Int64, {}, false, Presence::Always, {}, {}, {}, help};
 }
@@ -104,6 +108,113 @@ std::vector<FieldDescription> Words(const std::array<NamedValue, N>& values) {
   std::vector<FieldDescription> fields;
   for (const NamedValue& value : values) fields.push_back(Int32(value.Name, {}));
   return fields;
+}
+
+// The diff's results. Its CSV is one row per change under one header, CsvHeaderOf("TagChange",
+// "FieldChange"): a tag's row leaves the field columns empty, a field's the tag columns.
+void AddDiffDescriptions(std::vector<ResultDescription>& all) {
+  const std::vector<std::string_view> verdicts = {
+      "identical", "same tags and data, different layout", "different"};
+  const FieldDescription dataCompared =
+      Flag("DataCompared", "whether the tags' data was compared (--data)");
+  all.push_back({"DiffStart",
+                 "the first line of a diff: the two maps (diff)",
+                 {Count("DiffVersion", "the version of the diff's JSON: 1"),
+                  Text("PathA", "the first map's path, as given"),
+                  Text("PathB", "the second map's path, as given"), dataCompared}});
+  all.push_back(
+      {"FieldChange",
+       "a header, index-header or magic field that differs between the two maps (diff)",
+       // Status shares the tag rows' column, the first.
+       {Shown(Choice("Status", {"H", "O"},
+                     "H for a field that is not layout, O for one that follows from where "
+                     "things lie"),
+              {}, "Status"),
+        Shown(Choice("Record", {"Header", "Index", "Magic"}, "the record the field is in"),
+              "record", "Record"),
+        Shown(Text("Field", "the field's name, as info names it"), "field", "Field"),
+        Shown(Int64("Before", "its value in the first map"), "before", "Before"),
+        Shown(Int64("After", "its value in the second map"), "after", "After"),
+        Shown(Flag("Layout",
+                   "true for a field that follows from where things lie (sizes, offsets, "
+                   "counts, the magics)"),
+              "layout", "Layout")},
+       {"Record", "Field", "Before", "After", "Layout"}});
+  // In CSV a tag record stands for its columns with _a (first map) or _b (second) appended,
+  // the numbers among them, so the numbers are not columns of their own.
+  all.push_back(
+      {"TagChange",
+       "a tag of the first map and its pair in the second, or a tag on one side alone (diff); "
+       "in CSV each tag field is two columns, NAME_a and NAME_b (index_a, class_a, ..., "
+       "index_b, class_b, ...), empty on a side that has no tag",
+       {Shown(Text("Status",
+                   "the letters that apply, in the order ADRKISCHO: A added, D removed, R "
+                   "renamed, K class changed, I identifier changed, S resized, C data changed, "
+                   "O only moved"),
+              "status", "Status"),
+        Nullable(Count("NumberA", "its number in the first map; null when added")),
+        Nullable(Count("NumberB", "its number in the second map; null when removed")),
+        Nullable(Shown(Choice("Rule", {"name", "id", "content", "position"},
+                              "what paired the two tags; null when unpaired"),
+                       "rule", "Rule")),
+        Shown(Flag("Ambiguous",
+                   "true when the key that paired the tags (or left one alone) is shared by a "
+                   "different number of tags on the two sides, so the pairing is in table "
+                   "order"),
+              "ambiguous", "Ambiguous"),
+        Shown(Flag("FolderChanged", "for R: true when the folder changed too"), "folder_changed",
+              "FolderChanged"),
+        Nullable(Shown(RecordOf("Before", "Tag", "the tag in the first map; null when added"), "a",
+                       "A")),
+        Nullable(Shown(RecordOf("After", "Tag", "the tag in the second map; null when removed"),
+                       "b", "B")),
+        Nullable(Shown(
+            Int64("FirstDifference", "for C: the first byte of the data that differs; else null"),
+            "first_difference", "FirstDifference")),
+        Nullable(Shown(Int64("BytesDiffering", "for C: how many bytes differ; else null"),
+                       "bytes_differing", "BytesDiffering"))},
+       {"Status", "Rule", "Ambiguous", "FolderChanged", "Before", "After", "FirstDifference",
+        "BytesDiffering"}});
+  all.push_back(
+      {"ClassStat",
+       "bytes added, removed and changed within one class (diff --stat)",
+       {Shown(Text("Class", "the class code, four characters"), "class", "Class"),
+        Shown(Int64("BytesAdded", "sizes of added tags, plus what resized tags grew by"),
+              "bytes_added", "Added"),
+        Shown(Int64("BytesRemoved", "sizes of removed tags, plus what resized tags shrank by"),
+              "bytes_removed", "Removed"),
+        Shown(Int64("BytesChanged",
+                    "bytes that differ in tags whose data changed at the same "
+                    "size (with --data)"),
+              "bytes_changed", "Changed")},
+       {"Class", "BytesAdded", "BytesRemoved", "BytesChanged"},
+       {"Class", "BytesAdded", "BytesRemoved", "BytesChanged"}});
+  all.push_back(
+      {"DiffSummary",
+       "the last line of a diff: each kind of change counted, listed or not, and the verdict",
+       {Count("Added", "tags added (A)"), Count("Removed", "tags removed (D)"),
+        Count("Renamed", "tags renamed (R)"), Count("ClassChanged", "tags whose class changed (K)"),
+        Count("IdentifierChanged", "tags whose identifier changed (I)"),
+        Count("Resized", "tags resized (S)"),
+        Count("DataChanged", "tags whose data changed at the same size (C)"),
+        Count("HeaderChanged", "header fields that are not layout and differ (H)"),
+        Count("OnlyMoved", "tags whose offset or table position alone changed (O)"),
+        Count("Ambiguous", "pairs and unpaired tags marked ambiguous"),
+        Count("FilteredOut", "changes not listed because of the filters"),
+        Choice("Verdict", verdicts, "the verdict on the two maps"), dataCompared,
+        ListOf("Stat", FieldType::Record, "ClassStat",
+               "per class code, the bytes added, removed and changed (--stat); else []")}});
+  all.push_back(
+      {"MapDiff",
+       "what changed from one map to another",
+       {Text("PathA", "the first map's path, as given"),
+        Text("PathB", "the second map's path, as given"), dataCompared,
+        ListOf("Fields", FieldType::Record, "FieldChange",
+               "the header, index-header and magic fields listed, in the records' order"),
+        ListOf("Tags", FieldType::Record, "TagChange",
+               "the tag changes listed: the first map's tags in table order, then the added "
+               "ones in the second's"),
+        RecordOf("Summary", "DiffSummary", "every kind of change counted, and the verdict")}});
 }
 
 std::vector<ResultDescription> MakeDescriptions() {
@@ -273,6 +384,7 @@ std::vector<ResultDescription> MakeDescriptions() {
         RecordOf("Tags", "PageTags", "the tag table"),
         ListOf("Folders", FieldType::FolderEntry, {},
                "the folders extract makes, from number 1")}});
+  AddDiffDescriptions(all);
   return all;
 }
 
@@ -331,6 +443,10 @@ const std::vector<OutputDescription>& Outputs() {
       {"layout", "quorvel layout --format json: one line per map", {"Layout"}},
       {"manifest", "quorvel extract --format json: one line per file written", {"ManifestLine"}},
       {"report-data", "the data block of the page quorvel report writes", {"PageData"}},
+      {"diff",
+       "quorvel diff --format json: a first line naming the maps, a line per change, then "
+       "the summary",
+       {"DiffStart", "FieldChange", "TagChange", "DiffSummary"}},
   };
   return kAll;
 }
@@ -342,8 +458,18 @@ std::string CsvHeaderOf(std::string_view outer, std::string_view inner, bool has
     for (std::string_view key : result.CsvOrder) {
       const FieldDescription& field = result.Field(key);
       if (field.When == Presence::WithHashes && !hashes) continue;
-      if (!header.empty()) header += ',';
-      header += field.Column;
+      if (field.Type != FieldType::Record) {
+        if (!header.empty()) header += ',';
+        header += field.Column;
+        continue;
+      }
+      const ResultDescription& record = DescriptionOf(field.Of);
+      for (std::string_view held : record.CsvOrder) {
+        const FieldDescription& each = record.Field(held);
+        if (each.When == Presence::WithHashes && !hashes) continue;
+        if (!header.empty()) header += ',';
+        header += std::string(each.Column) + "_" + std::string(field.Column);
+      }
     }
   }
   header += '\n';
@@ -372,6 +498,8 @@ std::string_view TypeName(FieldType type) noexcept {
       return "string-or-zero";
     case FieldType::FolderEntry:
       return "folder-entry";
+    case FieldType::Boolean:
+      return "boolean";
   }
   return "unknown";
 }

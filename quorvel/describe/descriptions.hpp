@@ -32,6 +32,7 @@ enum class FieldType {
   List,          ///< A list of FieldDescription::Item (a record of Of when Item is Record).
   StringOrZero,  ///< A string, or 0 where it follows from other fields (the page's File).
   FolderEntry,   ///< A pair [parent folder's number, folder name] (the page's Folders).
+  Boolean,       ///< true or false.
 };
 
 /// When a field is in a record. Nothing about the map decides it: only what is asked for.
@@ -101,7 +102,7 @@ QUORVEL_API const std::vector<ResultDescription>& Descriptions();
 /// one.
 QUORVEL_API const ResultDescription& DescriptionOf(std::string_view name);
 
-/// Every JSON output: tags, dump, info, check, layout, manifest and the page's data.
+/// Every JSON output: tags, dump, info, check, layout, manifest, the page's data and diff.
 QUORVEL_API const std::vector<OutputDescription>& Outputs();
 
 /// The JSON Schema (2020-12) of output `name`, as the text doc/schema/NAME.schema.json holds,
@@ -109,8 +110,10 @@ QUORVEL_API const std::vector<OutputDescription>& Outputs();
 QUORVEL_API std::string JsonSchemaOf(std::string_view name);
 
 /// The CSV header row of a result's flattened rows, LF included: the columns of `outer` (its
-/// CsvOrder) then those of `inner`, the fields `hashes` does not ask for left out. Throws
-/// ArgumentError for a name that is not a result's.
+/// CsvOrder) then those of `inner`, the fields `hashes` does not ask for left out. A record
+/// field in a CsvOrder stands for its record's columns, each followed by '_' and the field's
+/// column (TagChange's Before: index_a, class_a, ...). Throws ArgumentError for a name that is
+/// not a result's.
 QUORVEL_API std::string CsvHeaderOf(std::string_view outer, std::string_view inner, bool hashes);
 
 /// The descriptions as one JSON document, for generators in other languages (the Python
@@ -120,7 +123,7 @@ QUORVEL_API std::string CsvHeaderOf(std::string_view outer, std::string_view inn
 QUORVEL_API std::string DescriptionsJson();
 
 /// "int32", "int64", "count", "string", "digest", "enum", "record", "list", "string-or-zero",
-/// "folder-entry".
+/// "folder-entry", "boolean".
 QUORVEL_API std::string_view TypeName(FieldType type) noexcept;
 
 /// "always", "with-hashes".

@@ -111,6 +111,9 @@ Node TypeSchema(FieldType type, const FieldDescription& field) {
     case FieldType::String:
       schema.Add("type", String("string"));
       break;
+    case FieldType::Boolean:
+      schema.Add("type", String("boolean"));
+      break;
     case FieldType::Digest:
       schema.Add("type", String("string")).Add("pattern", String("^[0-9a-f]{64}$"));
       break;

@@ -73,6 +73,15 @@ TEST(DescriptionsTest, FieldsAskedForAreLeftOutOfTheCsvHeaderUnlessAsked) {
   EXPECT_THAT(plain, ::testing::StartsWith("path,index,"));
 }
 
+TEST(DescriptionsTest, ATagRecordInACsvRowIsItsColumnsPerSide) {
+  const std::string header = CsvHeaderOf("TagChange", "FieldChange", false);
+  EXPECT_THAT(header, ::testing::StartsWith("status,rule,ambiguous,folder_changed,index_a,"
+                                            "class_a,"));
+  EXPECT_THAT(header, HasSubstr(",name_a,index_b,class_b,"));
+  EXPECT_THAT(header, ::testing::EndsWith(",name_b,first_difference,bytes_differing,record,"
+                                          "field,before,after,layout\n"));
+}
+
 TEST(DescriptionsTest, FieldsAskedForAreNotRequiredBySchemas) {
   const std::string tags = JsonSchemaOf("tags");
   EXPECT_THAT(tags, HasSubstr("\"required\": [\"Number\", \"Identifier\", \"Offset\", \"Size\", "
