@@ -60,6 +60,9 @@ library = sorted(
     str(p.relative_to(root)) for p in (root / "quorvel").rglob("*.cpp") if not p.name.endswith(other_half)
 )
 
+# The binding's own sources: every .cpp of python/.
+binding = sorted(str(p.relative_to(root)) for p in (root / "python").glob("*.cpp"))
+
 ParallelCompile("QUORVEL_BUILD_JOBS", default=os.cpu_count() or 1).install()
 
 
@@ -95,12 +98,13 @@ setup(
     ext_modules=[
         Pybind11Extension(
             "quorvel._quorvel",
-            ["python/quorvel_module.cpp", *library, str(assets.relative_to(root))],
+            [*binding, *library, str(assets.relative_to(root))],
             include_dirs=[str(root), str(generated)],
             # Every header the sources include, the version's among them: a change to one
             # rebuilds the module, so a new version never installs stale objects.
             depends=sorted(
                 [str(p.relative_to(root)) for p in (root / "quorvel").rglob("*.hpp")]
+                + [str(p.relative_to(root)) for p in (root / "python").glob("*.hpp")]
                 + [str(p.relative_to(root)) for p in (root / "quorvel").rglob("*.inc")]
                 + [str(header)]
             ),

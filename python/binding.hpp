@@ -1,0 +1,169 @@
+// What the module's source files share: the results' types the Python face hands over at
+// import, the helpers that turn Python arguments into the library's, and each file's binder.
+#ifndef QUORVEL_PYTHON_BINDING_HPP_
+#define QUORVEL_PYTHON_BINDING_HPP_
+
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "quorvel/quorvel.hpp"
+
+namespace Quorvel {
+namespace python {
+
+namespace py = pybind11;
+
+using MapPtr = std::shared_ptr<Map>;
+
+// A result's namedtuple, which the Python face makes from the result's description: its
+// fields, in the description's order, are filled here by key, so that no order is written twice.
+class RecordType {
+ public:
+  RecordType() = default;
+  explicit RecordType(py::object type) : type_(std::move(type)) {
+    for (const py::handle& key : type_.attr("_fields")) keys_.push_back(key.cast<std::string>());
+  }
+
+  std::size_t Size() const { return keys_.size(); }
+  // Where field `key` goes. A key the result has not is this module's own mistake.
+  std::size_t Slot(std::string_view key) const {
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i] == key) return i;
+    }
+    throw std::logic_error(py::str(type_.attr("__name__")).cast<std::string>() + " has no field " +
+                           std::string(key));
+  }
+  // A value of the type from `values`, a tuple holding one value per field in field order:
+  // tuple.__new__(type, values), with no call into Python.
+  py::object Make(const py::tuple& values) const {
+    py::tuple args = py::make_tuple(values);
+    PyObject* made =
+        PyTuple_Type.tp_new(reinterpret_cast<PyTypeObject*>(type_.ptr()), args.ptr(), nullptr);
+    if (made == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(made);
+  }
+  const std::string& Key(std::size_t slot) const { return keys_[slot]; }
+
+ private:
+  py::object type_;
+  std::vector<std::string> keys_;
+};
+
+// One value of a RecordType, its fields set by key; Make() checks that each one was.
+class Record {
+ public:
+  explicit Record(const RecordType& type)
+      : type_(type),
+        values_(
+            py::reinterpret_steal<py::tuple>(PyTuple_New(static_cast<Py_ssize_t>(type.Size())))) {
+    if (!values_) throw py::error_already_set();
+  }
+
+  Record& Set(std::string_view key, py::object value) {
+    auto at = static_cast<Py_ssize_t>(type_.Slot(key));
+    PyObject* old = PyTuple_GET_ITEM(values_.ptr(), at);
+    PyTuple_SET_ITEM(values_.ptr(), at, value.release().ptr());
+    Py_XDECREF(old);
+    return *this;
+  }
+  py::object Make() const {
+    for (std::size_t i = 0; i < type_.Size(); ++i) {
+      if (PyTuple_GET_ITEM(values_.ptr(), static_cast<Py_ssize_t>(i)) == nullptr) {
+        throw std::logic_error("no value for the field " + type_.Key(i));
+      }
+    }
+    return type_.Make(values_);
+  }
+
+ private:
+  const RecordType& type_;
+  py::tuple values_;
+};
+
+// A tag's values, by the keys that name them in the descriptions.
+enum class TagField { Number, Identifier, Offset, Size, Class, Name, FileOffset };
+
+inline TagField TagFieldOf(std::string_view key) {
+  static const std::pair<std::string_view, TagField> kFields[] = {
+      {"Number", TagField::Number},        {"Identifier", TagField::Identifier},
+      {"Offset", TagField::Offset},        {"Size", TagField::Size},
+      {"Class", TagField::Class},          {"Name", TagField::Name},
+      {"FileOffset", TagField::FileOffset}};
+  for (const auto& [name, field] : kFields) {
+    if (name == key) return field;
+  }
+  throw std::logic_error("no value of a tag is its " + std::string(key));
+}
+
+// Set by the Python face once at import.
+struct Types {
+  py::object ErrorFactory;          // quorvel._make_error(kind, message, path, offset, errno)
+  RecordType Tag;                   // quorvel.Tag, and the rest of the results' namedtuples
+  std::vector<TagField> TagFields;  // the value of each of a Tag's fields, in order
+  RecordType Finding;
+  RecordType Layout;
+  RecordType Region;
+  RecordType Gap;
+  RecordType Overlap;
+  RecordType Side;
+  RecordType ManifestLine;
+  RecordType ExtractOutcome;
+  py::object Extraction;
+  // The members of a tag in to_dict(), in order: dump's, each key with its value.
+  std::vector<std::pair<py::object, TagField>> EntryMembers;
+};
+
+// Set by the Python face once at import; never destroyed.
+Types& TheTypes();
+
+// `self` as the C++ object it wraps. An object made by T.__new__ alone wraps nothing (and a
+// pybind11 instance then holds no value): a TypeError instead of a crash.
+namespace Python {
+template <typename T>
+T& Self(const py::handle& self) {
+  auto* instance = reinterpret_cast<py::detail::instance*>(self.ptr());
+  py::detail::value_and_holder held = instance->get_value_and_holder(
+      py::detail::get_type_info(typeid(T)), /*throw_if_missing=*/false);
+  if (!held || held.value_ptr() == nullptr) {
+    std::string type = Py_TYPE(self.ptr())->tp_name;
+    throw py::type_error("quorvel." + type.substr(type.rfind('.') + 1) +
+                         " object was never initialised: make one with quorvel.Map(path) or "
+                         "quorvel.Map.from_bytes(data)");
+  }
+  return *static_cast<T*>(held.value_ptr());
+}
+}  // namespace Python
+
+// A value that may be null: None for nothing.
+py::object IntOrNone(bool present, std::int64_t value);
+// A path's bytes as the file system takes them (os.fsencode): str, bytes or os.PathLike.
+std::string PathBytes(const py::handle& path);
+// Bytes from the file system (a path) as str, as os.fsdecode makes them.
+py::str FsText(const std::string& bytes);
+// Well-formed UTF-8 as str.
+py::str Text(std::string_view utf8);
+// Tag `i` of `map` as a quorvel.Tag.
+py::object TagAt(const MapPtr& map, std::size_t i);
+// A Map read through `stream`, as Map(path) reads one (the bytes of ill-formed names kept).
+MapPtr ReadThrough(Stream& stream, const std::string& path);
+
+// The tags of `map` that the tool's --class, --name and --id select, as Map.select gives them.
+py::list Select(const MapPtr& map, const py::object& classes, const py::object& name,
+                const py::object& id);
+
+// The binders of each source file, called once from the module's.
+void BindModel(py::module_& m);
+void BindMapFile(py::module_& m);
+
+}  // namespace python
+}  // namespace Quorvel
+
+#endif  // QUORVEL_PYTHON_BINDING_HPP_
