@@ -26,15 +26,15 @@ namespace Quorvel {
 
 /// The change kinds, one letter each, as `git diff --name-status` writes them.
 namespace DiffLetter {
-constexpr char Added = 'A';             ///< A tag of B paired with none of A.
-constexpr char Removed = 'D';           ///< A tag of A paired with none of B.
-constexpr char Renamed = 'R';           ///< The name changed (same folder or another).
-constexpr char ClassChanged = 'K';      ///< The class code changed.
-constexpr char IdentifierChanged = 'I'; ///< The identifier changed.
-constexpr char Resized = 'S';           ///< The data's size changed.
-constexpr char DataChanged = 'C';       ///< The data changed at the same size (with Data).
-constexpr char HeaderChanged = 'H';     ///< A header or index-header field that is not layout.
-constexpr char OnlyMoved = 'O';         ///< Nothing changed but where it lies.
+constexpr char Added = 'A';              ///< A tag of B paired with none of A.
+constexpr char Removed = 'D';            ///< A tag of A paired with none of B.
+constexpr char Renamed = 'R';            ///< The name changed (same folder or another).
+constexpr char ClassChanged = 'K';       ///< The class code changed.
+constexpr char IdentifierChanged = 'I';  ///< The identifier changed.
+constexpr char Resized = 'S';            ///< The data's size changed.
+constexpr char DataChanged = 'C';        ///< The data changed at the same size (with Data).
+constexpr char HeaderChanged = 'H';      ///< A header or index-header field that is not layout.
+constexpr char OnlyMoved = 'O';          ///< Nothing changed but where it lies.
 /// Every letter, in the order a status lists them: "ADRKISCHO".
 constexpr std::string_view All = "ADRKISCHO";
 }  // namespace DiffLetter
@@ -141,6 +141,7 @@ struct DiffCounts {
   std::size_t HeaderChanged = 0;      ///< H: header fields (not layout ones) that differ.
   std::size_t OnlyMoved = 0;          ///< O.
   std::size_t Ambiguous = 0;          ///< Pairs and unpaired tags marked Ambiguous.
+  std::size_t LayoutFields = 0;       ///< Layout fields that differ (FieldChange::Layout).
 };
 
 /// The verdict on two maps.
@@ -152,8 +153,10 @@ enum class DiffVerdict {
 
 /// What changed from map A to map B.
 struct MapDiff {
-  /// The two maps' paths, as their MapFiles give them.
-  std::string PathA, PathB;
+  /// The first map's path, as its MapFile gives it.
+  std::string PathA;
+  /// The second map's path, as its MapFile gives it.
+  std::string PathB;
   /// Whether data was compared (DiffOptions::Data).
   bool DataCompared = false;
   /// The listed header, index-header and magic fields that differ, in the records' declaration
