@@ -13,6 +13,7 @@
 #include "quorvel/data/tag_data.hpp"
 #include "quorvel/data/tags.hpp"
 #include "quorvel/describe/descriptions.hpp"
+#include "quorvel/diff/map_diff.hpp"
 #include "quorvel/error.hpp"
 #include "quorvel/export.hpp"
 #include "quorvel/extract/extract_paths.hpp"
