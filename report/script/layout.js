@@ -5,7 +5,6 @@ const layout = (function () {
   const svg = $('layout-svg');
   const tooltip = $('tooltip');
   const fileLength = data.FileLength;
-  const rows = {structure: [18, 28], tags: [58, 40], marks: [110, 14], axis: 138};
   const labelWidth = 96;
   // Tags with data, by start; maxEnd[k] is the furthest end among the first k + 1, so that the
   // tags reaching into a view are found by two binary searches.
@@ -36,22 +35,44 @@ const layout = (function () {
     furthest = Math.max(furthest, starts[k] + T.Size[tag]);
     maxEnd[k] = furthest;
   }
-  // Tags whose data overlap go in lanes one above the other (at most four), so that one does
-  // not hide another.
-  const maxLanes = 4;
+  // Tags whose data overlap go in lanes one above the other, as many as a pile needs up to 32
+  // (the tags row grows for them), so that one does not hide another; past 32 a tag takes the
+  // lane that ends first, and the details of a tag list every tag it overlaps.
+  const maxLanes = 32;
   let laneCount = 1;
   const laneOf = new Uint8Array(byStart.length);
   {
     const laneEnds = [];
     for (let k = 0; k < byStart.length; k++) {
       let lane = laneEnds.findIndex((end) => end <= starts[k]);
-      if (lane < 0) lane = laneEnds.length < maxLanes ? laneEnds.length : maxLanes - 1;
+      if (lane < 0) {
+        lane = laneEnds.length < maxLanes ? laneEnds.length : laneEnds.indexOf(Math.min(...laneEnds));
+      }
       laneEnds[lane] = Math.max(laneEnds[lane] ?? -Infinity, starts[k] + T.Size[byStart[k]]);
       laneOf[k] = lane;
     }
     laneCount = Math.max(1, laneEnds.length);
   }
-  const laneHeight = rows.tags[1] / laneCount;
+  const tagsHeight = Math.min(200, Math.max(40, laneCount * 12));
+  const laneHeight = tagsHeight / laneCount;
+  // Structure regions that overlap (a damaged header's fields can make them) go in lanes too.
+  const structureLane = new Map();
+  let structureLanes = 1;
+  {
+    const ends = [];
+    const regions = data.Structure.filter((r) => r.Length > 0).sort((a, b) => a.Start - b.Start);
+    for (const region of regions) {
+      let lane = ends.findIndex((end) => end <= region.Start);
+      if (lane < 0) lane = ends.length;
+      ends[lane] = region.Start + region.Length;
+      structureLane.set(region, lane);
+    }
+    structureLanes = Math.max(1, ends.length);
+  }
+  const rows = {structure: [18, 28], tags: [58, tagsHeight], marks: [70 + tagsHeight, 14],
+    axis: 98 + tagsHeight};
+  const svgHeight = rows.axis + 24;
+  svg.style.height = svgHeight + 'px';
   const laneOfTag = new Map();
   if (laneCount > 1) for (let k = 0; k < byStart.length; k++) if (laneOf[k]) laneOfTag.set(byStart[k], laneOf[k]);
   for (const region of data.Structure) {
@@ -143,9 +164,79 @@ const layout = (function () {
       }
     }
   }
+  // Overlaps the layout's own list leaves out: structure regions with each other, and tags'
+  // data over a structure region other than meta (a tag over the header, say). Made once.
+  let structureOverlapList = null;
+  function structureOverlaps() {
+    if (structureOverlapList) return structureOverlapList;
+    const list = [];
+    const regions = data.Structure.filter((r) => r.Length > 0);
+    const most = 4000;
+    for (let a = 0; a < regions.length; a++) {
+      for (let b = a + 1; b < regions.length; b++) {
+        const start = Math.max(regions[a].Start, regions[b].Start);
+        const end = Math.min(regions[a].Start + regions[a].Length, regions[b].Start + regions[b].Length);
+        if (start < end) list.push({Start: start, Length: end - start, what: regions[a].Kind + ' and ' + regions[b].Kind});
+      }
+    }
+    for (const region of regions) {
+      if (region.Kind === 'meta') continue;
+      const end = region.Start + region.Length;
+      const to = firstStartingAtOrAfter(end);
+      for (let k = firstReaching(region.Start); k < to && list.length < most; k++) {
+        const tag = byStart[k];
+        const a = Math.max(starts[k], region.Start);
+        const b = Math.min(starts[k] + T.Size[tag], end);
+        if (a < b) list.push({Start: a, Length: b - a, what: 'tag ' + tag + ' and ' + region.Kind, tag});
+      }
+    }
+    structureOverlapList = list;
+    return list;
+  }
+  // The tags whose data share bytes with a tag's, and the structure regions (but meta) it lies
+  // over: what the details list, so that every tag of a pile can be reached.
+  function overlapping(tag) {
+    const result = {tags: [], regions: [], more: 0};
+    const size = T.Size[tag];
+    if (size <= 0) return result;
+    const start = T.FileOffset[tag];
+    const end = start + size;
+    for (const region of data.Structure) {
+      if (region.Kind !== 'meta' && region.Length > 0 && region.Start < end && start < region.Start + region.Length) {
+        result.regions.push(region.Kind);
+      }
+    }
+    const to = firstStartingAtOrAfter(end);
+    for (let k = firstReaching(start); k < to; k++) {
+      const other = byStart[k];
+      if (other === tag || starts[k] + T.Size[other] <= start) continue;
+      if (result.tags.length < 64) result.tags.push(other); else result.more++;
+    }
+    return result;
+  }
+  // Where each finding points: the tag it is about, and its offset.
+  let activeFinding = -1;
+  function findingMarks(fragment) {
+    const y = rows.marks[0] - 2;
+    let drawn = 0;
+    data.Findings.forEach((finding, f) => {
+      const at = finding.Offset;
+      if (at < v0 || at > v1 || drawn > 3000) return;
+      // Findings about a tag drawn on the layout point at it already; the others get a mark.
+      if (f !== activeFinding && finding.Tags.length && finding.Tags.some((t) => T.Size[t] > 0)) return;
+      drawn++;
+      const x = xOf(at);
+      const mark = svgElement('path', {class: 'finding-mark ' + finding.Severity + (f === activeFinding ? ' active' : ''),
+        d: 'M' + x + ' ' + (y + 16) + 'l-5 -9h10z'});
+      mark.dataset.finding = String(f);
+      mark.dataset.details = finding.Severity + ' ' + finding.Check + ' at ' + signedHex(at) + '\n' + quoted(finding.Message, 300);
+      if (finding.Tags.length) mark.dataset.tag = String(finding.Tags[0]);
+      fragment.appendChild(mark);
+    });
+  }
   function draw() {
     width = Math.max(300, view.clientWidth);
-    svg.setAttribute('viewBox', '0 0 ' + width + ' 170');
+    svg.setAttribute('viewBox', '0 0 ' + width + ' ' + svgHeight);
     const fragment = document.createDocumentFragment();
     for (const [label, y] of [['structure', rows.structure[0] + 18], ['tags', rows.tags[0] + 24],
       ['gaps, overlaps', rows.marks[0] + 11]]) {
@@ -159,28 +250,43 @@ const layout = (function () {
     // What lies outside the file is shaded.
     if (v0 < 0) {
       const [x, w] = span(v0, Math.min(0, v1), 0);
-      fragment.appendChild(svgElement('rect', {class: 'outside-file', x, y: 10, width: w, height: 120}));
+      fragment.appendChild(svgElement('rect', {class: 'outside-file', x, y: 10, width: w, height: rows.axis - 18}));
     }
     if (v1 > fileLength) {
       const [x, w] = span(Math.max(fileLength, v0), v1, 0);
-      fragment.appendChild(svgElement('rect', {class: 'outside-file', x, y: 10, width: w, height: 120}));
+      fragment.appendChild(svgElement('rect', {class: 'outside-file', x, y: 10, width: w, height: rows.axis - 18}));
       const edge = xOf(fileLength);
       if (edge >= labelWidth) {
-        fragment.appendChild(svgElement('line', {class: 'file-edge', x1: edge, x2: edge, y1: 10, y2: 130}));
+        fragment.appendChild(svgElement('line', {class: 'file-edge', x1: edge, x2: edge, y1: 10, y2: rows.axis - 8}));
       }
     }
+    const laneTall = rows.structure[1] / structureLanes;
+    let labelsEnd = -Infinity;  // where the last label above the row ends
     for (const region of data.Structure) {
       if (region.Length <= 0 || region.Start + region.Length <= v0 || region.Start >= v1) continue;
       const [x, w] = span(region.Start, region.Start + region.Length, 1);
-      const shape = svgElement('rect', {class: 'region ' + region.Kind, x, y: rows.structure[0], width: w,
-        height: rows.structure[1]});
-      shape.dataset.details = region.Kind + '\n' + signedHex(region.Start) + ' to ' +
+      const y = rows.structure[0] + (structureLane.get(region) ?? 0) * laneTall;
+      const details = region.Kind + '\n' + signedHex(region.Start) + ' to ' +
           signedHex(region.Start + region.Length) + '  ' + humanBytes(region.Length);
+      const shape = svgElement('rect', {class: 'region ' + region.Kind, x, y, width: w, height: laneTall});
+      shape.dataset.details = details;
       fragment.appendChild(shape);
-      if (w > 60) {
-        const text = svgElement('text', {x: x + 3, y: rows.structure[0] + 18});
+      if (w > 60 && laneTall >= 14) {
+        const text = svgElement('text', {x: x + 3, y: y + Math.min(18, laneTall - 3)});
         text.textContent = region.Kind;
         fragment.appendChild(text);
+      } else if (x > labelsEnd) {
+        // A region too narrow for its name has it above the row, where there is room, and a
+        // wider target for the pointer.
+        const text = svgElement('text', {class: 'small-label', x, y: rows.structure[0] - 4});
+        text.textContent = region.Kind;
+        fragment.appendChild(text);
+        labelsEnd = x + region.Kind.length * 6.2 + 6;
+      }
+      if (w < 8) {
+        const target = svgElement('rect', {class: 'hit', x: x + w / 2 - 4, y, width: 8, height: laneTall});
+        target.dataset.details = details;
+        fragment.appendChild(target);
       }
     }
     drawTags(fragment);
@@ -202,6 +308,17 @@ const layout = (function () {
       if (overlap.First.Kind === 'tag') shape.dataset.tag = String(overlap.First.Number);
       fragment.appendChild(shape);
     }
+    for (const overlap of structureOverlaps()) {
+      if (overlap.Start + overlap.Length <= v0 || overlap.Start >= v1) continue;
+      const [x, w] = span(overlap.Start, overlap.Start + overlap.Length, 2);
+      const shape = svgElement('rect', {class: 'overlap structure-overlap', x, y: rows.marks[0], width: w,
+        height: rows.marks[1]});
+      shape.dataset.details = 'overlap: ' + overlap.what + '\n' + signedHex(overlap.Start) + ' to ' +
+          signedHex(overlap.Start + overlap.Length) + '  ' + humanBytes(overlap.Length);
+      if (overlap.tag !== undefined) shape.dataset.tag = String(overlap.tag);
+      fragment.appendChild(shape);
+    }
+    findingMarks(fragment);
     svg.replaceChildren(fragment);
     $('layout-range').textContent = signedHex(Math.floor(v0)) + ' to ' + signedHex(Math.ceil(v1)) + ' (' +
         humanBytes(Math.round(v1 - v0)) + ')';
@@ -210,6 +327,37 @@ const layout = (function () {
         ? 'Some regions lie outside the file (' + signedHex(lowest) + ' to ' + signedHex(highest) +
           '): "Everything" shows them.'
         : '';
+    drawLegend();
+  }
+  // What the colours say: the structure's, the classes that take the most bytes in view, and
+  // the marks.
+  function drawLegend() {
+    const legend = $('layout-legend');
+    const bytes = new Map();
+    const from = firstReaching(v0);
+    const to = firstStartingAtOrAfter(v1);
+    for (let k = from, seen = 0; k < to && seen < 200000; k++, seen++) {
+      const tag = byStart[k];
+      const c = T.Class[tag];
+      bytes.set(c, (bytes.get(c) ?? 0) + T.Size[tag]);
+    }
+    const top = [...bytes.entries()].sort((a, b) => b[1] - a[1]);
+    const items = [];
+    const swatch = (label, className, colour) => {
+      const item = element('span', 'legend-item');
+      const box = element('span', 'swatch ' + (className ?? ''));
+      if (colour) box.style.background = colour;
+      item.append(box, document.createTextNode(label));
+      items.push(item);
+    };
+    for (const kind of ['header', 'index-header', 'tag-table', 'names', 'meta']) swatch(kind, 'region-' + kind);
+    swatch('gap', 'gap-swatch');
+    swatch('overlap', 'overlap-swatch');
+    if (data.Findings.length) swatch('finding', 'finding-swatch');
+    items.push(element('span', 'legend-sep', 'tags by class:'));
+    for (const [c, b] of top.slice(0, 10)) swatch(visible(classTrimmed[c]) || '(blank)', '', classColour(c));
+    if (top.length > 10) items.push(element('span', 'muted', '+' + (top.length - 10) + ' more classes'));
+    legend.replaceChildren(...items);
   }
   // One shape per tag at least two pixels wide. Narrower tags are drawn a pixel at a time:
   // the largest of those starting in a pixel stands for them all (its shape a pixel wide at
@@ -261,6 +409,17 @@ const layout = (function () {
       if (end > v0 && start < v1) {
         const [x, w] = span(start, end, 4);
         fragment.appendChild(tagShape(highlighted, x, w, true));
+      }
+    } else if (highlighted >= 0) {
+      // A tag with no data is marked where its data would start.
+      const at = fileOffsetOf(highlighted);
+      if (at >= v0 && at <= v1) {
+        const x = xOf(at);
+        const mark = svgElement('rect', {class: 'tag selected no-data', x: x - 2, y: rows.tags[0] - 4, width: 4,
+          height: rows.tags[1] + 8});
+        mark.dataset.number = String(highlighted);
+        mark.dataset.selected = 'true';
+        fragment.appendChild(mark);
       }
     }
   }
@@ -332,10 +491,22 @@ const layout = (function () {
   function showOffset(offset) {
     setView(offset - 128, offset + 128);
   }
+  // Keeps the tooltip inside the window: left or above the pointer where there is no room.
+  function placeTooltip(clientX, clientY) {
+    const w = tooltip.offsetWidth;
+    const h = tooltip.offsetHeight;
+    let x = clientX + 14;
+    if (x + w > window.innerWidth - 8) x = Math.max(8, Math.min(window.innerWidth - w - 8, clientX - 14 - w));
+    let y = clientY + 16;
+    if (y + h > window.innerHeight - 8) y = Math.max(8, clientY - 12 - h);
+    tooltip.style.left = x + 'px';
+    tooltip.style.top = y + 'px';
+  }
 
   svg.addEventListener('click', (event) => {
     const shape = event.target.closest('[data-number], [data-tag]');
     if (!shape || moved) return;
+    if (shape.dataset.finding !== undefined) activeFinding = Number(shape.dataset.finding);
     const tag = Number(shape.dataset.number !== undefined ? shape.dataset.number : shape.dataset.tag);
     select(tag, {from: 'layout'});
   });
@@ -352,12 +523,13 @@ const layout = (function () {
             ' smaller tags in this pixel: zoom in to see them' : '')
         : shape.dataset.details;
     tooltip.hidden = false;
-    const x = Math.min(event.clientX + 14, window.innerWidth - tooltip.offsetWidth - 8);
-    tooltip.style.left = x + 'px';
-    tooltip.style.top = (event.clientY + 16) + 'px';
+    placeTooltip(event.clientX, event.clientY);
   });
   svg.addEventListener('pointerleave', () => { tooltip.hidden = true; });
+  // The wheel zooms with Ctrl held or in a focused layout (a click focuses it); otherwise it
+  // scrolls the page, as it does everywhere else.
   view.addEventListener('wheel', (event) => {
+    if (!event.ctrlKey && document.activeElement !== view) return;
     event.preventDefault();
     const box = svg.getBoundingClientRect();
     const x = ((event.clientX - box.left) / box.width) * width;
@@ -392,17 +564,23 @@ const layout = (function () {
     view.classList.remove('dragging');
     setTimeout(() => { moved = false; }, 0);
   });
-  view.addEventListener('keydown', (event) => {
+  // + - and 0 work from anywhere but a text field; the arrows move the layout when it has the
+  // focus (elsewhere they move the table's selection).
+  document.addEventListener('keydown', (event) => {
+    const target = event.target;
+    if (target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement ||
+        target instanceof HTMLSelectElement || event.altKey || event.ctrlKey || event.metaKey) return;
     const keys = {
       '+': () => zoom(0.5), '=': () => zoom(0.5), '-': () => zoom(2), '_': () => zoom(2),
-      'ArrowLeft': () => pan(-0.2), 'ArrowRight': () => pan(0.2), '0': () => setView(...fileView),
+      '0': () => setView(...fileView),
     };
+    if (target === view) Object.assign(keys, {'ArrowLeft': () => pan(-0.2), 'ArrowRight': () => pan(0.2)});
     if (keys[event.key]) {
       event.preventDefault();
       event.stopPropagation();
       keys[event.key]();
     }
-  });
+  }, true);
   $('zoom-in').addEventListener('click', () => zoom(0.5));
   $('zoom-out').addEventListener('click', () => zoom(2));
   $('pan-left').addEventListener('click', () => pan(-0.25));
@@ -415,6 +593,12 @@ const layout = (function () {
     draw,
     show,
     showOffset,
+    overlapping,
+    // Shows a finding's offset, marked.
+    showFinding(f) {
+      activeFinding = f;
+      showOffset(data.Findings[f].Offset);
+    },
     highlight(tag, bringIntoView) {
       highlighted = tag;
       if (bringIntoView) {

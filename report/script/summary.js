@@ -14,10 +14,25 @@ function numberAndHex(value) {
 function fillSummary() {
   const fileName = data.FilePath.slice(Math.max(data.FilePath.lastIndexOf('/'), data.FilePath.lastIndexOf('\\')) + 1);
   $('title').textContent = visible(fileName || data.FilePath);
-  $('headline').textContent = humanBytes(data.FileLength) + ', ' + grouped(tagCount) +
-      (tagCount === 1 ? ' tag, ' : ' tags, ') +
-      data.Errors + (data.Errors === 1 ? ' error, ' : ' errors, ') + data.Warnings +
-      (data.Warnings === 1 ? ' warning' : ' warnings');
+  // The map in one line: where it is, its length, its tags and its findings by severity.
+  const headline = $('headline');
+  const part = (text, className) => {
+    if (headline.childNodes.length) headline.appendChild(document.createTextNode(' · '));
+    const span = element('span', className, text);
+    headline.appendChild(span);
+    return span;
+  };
+  part(visible(data.FilePath), 'mono').dataset.summary = 'path';
+  part(humanBytes(data.FileLength) + (data.FileLength >= 1024 ? ' (' + grouped(data.FileLength) + ' bytes)' : ''))
+      .dataset.summary = 'length';
+  part(grouped(tagCount) + (tagCount === 1 ? ' tag' : ' tags')).dataset.summary = 'tags';
+  for (const [count, one, many, className] of [[data.Errors, ' error', ' errors', 'count-error'],
+    [data.Warnings, ' warning', ' warnings', 'count-warning']]) {
+    const link = element('a', count > 0 ? className : '', grouped(count) + (count === 1 ? one : many));
+    link.href = '#findings';
+    link.dataset.summary = className;
+    part('').replaceWith(link);
+  }
   fillFields('summary-map', [
     ['FilePath', visible(data.FilePath)],
     ['FileLength', grouped(data.FileLength) + ' bytes (' + humanBytes(data.FileLength) + ')'],
@@ -33,26 +48,68 @@ function fillFindings() {
   $('findings-none').hidden = data.Findings.length > 0;
   $('findings-title').textContent = 'Findings (' + data.Errors + (data.Errors === 1 ? ' error, ' : ' errors, ') +
       data.Warnings + (data.Warnings === 1 ? ' warning)' : ' warnings)');
-  for (const finding of data.Findings) {
+  data.Findings.forEach((finding, index) => {
     const item = element('li');
     item.dataset.check = finding.Check;
     item.appendChild(element('span', 'severity ' + finding.Severity, finding.Severity));
     item.appendChild(element('span', 'finding-check', finding.Check));
-    const where = element('button', '', 'at ' + signedHex(finding.Offset));
+    // The tags it names, the one it is about first (whose entry or data holds its offset), and
+    // its offset: each goes to its own place.
+    const tags = findingSubjectFirst(finding);
+    tags.slice(0, 3).forEach((tag) => {
+      const button = element('button', 'finding-tag', 'tag ' + tag);
+      button.type = 'button';
+      button.dataset.number = String(tag);
+      button.title = 'Select ' + tagSummary(tag) + ' and show it on the layout';
+      button.addEventListener('click', () => {
+        select(tag, {from: 'finding'});
+        if (T.Size[tag] > 0) layout.show(tag, true); else layout.showFinding(index);
+        layout.reveal();
+      });
+      item.appendChild(button);
+    });
+    const where = element('button', 'finding-offset', 'at ' + signedHex(finding.Offset));
     where.type = 'button';
-    where.title = finding.Tags.length ? 'Select tag ' + finding.Tags[0] + ' and show it on the layout'
-        : 'Show this offset on the layout';
+    where.title = 'Show this offset on the layout, marked';
     where.addEventListener('click', () => {
-      if (finding.Tags.length) {
-        select(finding.Tags[0], {from: 'finding'});
-        layout.show(finding.Tags[0], true);
-      } else {
-        layout.showOffset(finding.Offset);
-      }
+      layout.showFinding(index);
       layout.reveal();
     });
     item.appendChild(where);
     item.appendChild(element('span', 'finding-message', visible(finding.Message)));
     list.appendChild(item);
-  }
+  });
 }
+// A finding's tags, the one whose table entry or data holds the finding's offset first.
+function findingSubjectFirst(finding) {
+  const entryOf = (tag) => (data.Index?.TagsOffset ?? NaN) + 16 * tag;
+  const holds = (tag) => entryOf(tag) === finding.Offset ||
+      (T.Size[tag] > 0 && T.FileOffset[tag] <= finding.Offset && finding.Offset < T.FileOffset[tag] + T.Size[tag]);
+  const subject = finding.Tags.find(holds);
+  return subject === undefined ? finding.Tags.slice() : [subject, ...finding.Tags.filter((t) => t !== subject)];
+}
+// The theme: the system's, or the one chosen here, kept for the next report opened.
+(function () {
+  const choice = $('theme');
+  let saved = '';
+  try {
+    saved = localStorage.getItem('quorvel-report-theme') ?? '';
+  } catch (e) {
+    saved = '';  // storage refused (a private window, say): the choice lasts the visit
+  }
+  const apply = (theme) => {
+    if (theme === 'light' || theme === 'dark') document.documentElement.dataset.theme = theme;
+    else delete document.documentElement.dataset.theme;
+  };
+  choice.value = ['light', 'dark'].includes(saved) ? saved : '';
+  apply(choice.value);
+  choice.addEventListener('change', () => {
+    apply(choice.value);
+    try {
+      if (choice.value) localStorage.setItem('quorvel-report-theme', choice.value);
+      else localStorage.removeItem('quorvel-report-theme');
+    } catch (e) {
+      // not kept, as above
+    }
+  });
+})();

@@ -1,14 +1,18 @@
 // The tag table: sorting, the filter's rows, and only the rows in sight in the document.
 const columns = [
-  {key: 'number', title: '#', width: 7, numeric: true},
-  {key: 'class', title: 'Class', width: 6},
-  {key: 'id', title: 'Identifier', width: 10, numeric: true},
-  {key: 'offset', title: 'Offset', width: 10, numeric: true},
-  {key: 'size', title: 'Size', width: 9, numeric: true},
-  {key: 'fileOffset', title: 'File offset', width: 10, numeric: true},
-  {key: 'name', title: 'Name', width: 0},
-  {key: 'actions', title: 'Copy', width: 9, unsortable: true},
+  {key: 'number', title: '#', numeric: true},
+  {key: 'class', title: 'Class'},
+  {key: 'id', title: 'Identifier', numeric: true},
+  {key: 'offset', title: 'Offset', numeric: true},
+  {key: 'size', title: 'Size', numeric: true},
+  {key: 'fileOffset', title: 'File offset', numeric: true},
+  {key: 'name', title: 'Name'},
+  {key: 'actions', title: 'Copy', unsortable: true},
 ];
+// Below this width the copy buttons leave the rows for the selected tag's details, so that
+// the names keep their room.
+const narrowWindow = window.matchMedia('(max-width: 900px)');
+const shownColumns = () => (narrowWindow.matches ? columns.filter((c) => c.key !== 'actions') : columns);
 let order = null;     // every tag, in the order sorted by
 let shown = null;     // the tags the filter takes, in that order
 let sortKey = 'number';
@@ -107,11 +111,39 @@ function reversedRange(pattern) {
   return null;
 }
 
+// The tags named by a finding, for the "with findings" filter and the rows' marks.
+const flagged = new Uint8Array(tagCount);
+for (const finding of data.Findings) for (const t of finding.Tags) if (t < tagCount) flagged[t] = 1;
+// Names in lower case, for matching without regard to case; made when first asked for.
+let lowerNames = null;
+function namesLowered() {
+  if (lowerNames === null) lowerNames = allNames().map((name) => name.toLowerCase());
+  return lowerNames;
+}
+const nameMode = $('name-mode');
+const nameCase = $('name-case');
+const withFindings = $('filter-findings');
+function describeNameMode() {
+  const contains = nameMode.value === 'contains';
+  filterInputs.name.placeholder = contains ? 'part of a name  (/)' : 'wildcard: *\\sky\\*  (/)';
+  filterInputs.name.title = (contains ? 'Names that contain this text' :
+      'A wildcard over the whole name, as the tool\'s --name: * any run, ? one character, [abc] a set') +
+      (nameCase.checked ? ', in any case' : ', case as typed');
+}
+// The tag a "#N" names, or -1.
+function numberFilter(text) {
+  const match = /^#\s*(\d+)$/.exec(text);
+  return match ? Number(match[1]) : -1;
+}
+let shownBytes = 0;
 function applyFilter() {
   const classText = filterInputs.class.value;
   const nameText = filterInputs.name.value;
   const idText = filterInputs.id.value.trim();
+  const contains = nameMode.value === 'contains';
+  const anyCase = nameCase.checked;
   let problem = '';
+  let note = null;
   let wanted = null;  // class index -> taken
   if (classText.trim() !== '') {
     const codes = new Set(parseClasses(classText));
@@ -119,43 +151,142 @@ function applyFilter() {
     data.Classes.forEach((code, i) => { wanted[i] = codes.has(code) ? 1 : 0; });
   }
   let identifier = null;
+  let number = -1;
   let noTag = false;
   filterInputs.id.removeAttribute('aria-invalid');
-  if (idText !== '') {
+  if (idText.startsWith('#')) {
+    number = numberFilter(idText);
+    if (number < 0 || number >= tagCount) {
+      noTag = true;
+      problem = 'Tag number: #0 to #' + Math.max(0, tagCount - 1);
+      filterInputs.id.setAttribute('aria-invalid', 'true');
+    }
+  } else if (idText !== '') {
     identifier = parseIdentifier(idText);
     if (identifier === null) {
       noTag = true;
-      problem = 'Identifier: not a 32-bit decimal or 0x hex number';
+      problem = 'Identifier: not a 32-bit decimal or 0x hex number (#N for tag N)';
       filterInputs.id.setAttribute('aria-invalid', 'true');
     }
   }
   filterInputs.name.removeAttribute('aria-invalid');
-  const reversed = nameText === '' ? null : reversedRange(nameText);
+  const reversed = nameText === '' || contains ? null : reversedRange(nameText);
   if (reversed !== null) {
     noTag = true;
     problem = 'Name: the wildcard has the reversed range ' + visible(reversed) + ', which holds no character';
     filterInputs.name.setAttribute('aria-invalid', 'true');
   }
-  const pattern = nameText === '' || noTag ? null : globMatcher(nameText);
-  const n = pattern ? allNames() : null;
-  const taken = new Uint32Array(noTag ? 0 : tagCount);
+  let pattern = null;
+  if (nameText !== '' && !noTag) {
+    const text = anyCase ? nameText.toLowerCase() : nameText;
+    pattern = contains ? {test: (name) => name.includes(text)} : globMatcher(text);
+  }
+  const n = pattern ? (anyCase ? namesLowered() : allNames()) : null;
+  const onlyFlagged = withFindings.checked;
+  const taken = new Uint32Array(noTag ? 0 : number >= 0 ? 1 : tagCount);
   let count = 0;
-  if (!noTag) {
-    const cls = T.Class, ids = T.Identifier;
+  let bytes = 0;
+  if (number >= 0 && !noTag) {
+    taken[count++] = number;
+  } else if (!noTag) {
+    const cls = T.Class, ids = T.Identifier, sizes = T.Size;
     for (let k = 0; k < tagCount; k++) {
       const i = order[k];
       if (wanted && !wanted[cls[i]]) continue;
       if (identifier !== null && ids[i] !== identifier) continue;
+      if (onlyFlagged && !flagged[i]) continue;
       if (pattern && !pattern.test(n[i])) continue;
       taken[count++] = i;
+      if (sizes[i] > 0) bytes += sizes[i];
     }
   }
+  if (number >= 0 && !noTag && T.Size[number] > 0) bytes = T.Size[number];
   shown = taken.subarray(0, count);
+  shownBytes = bytes;
+  // What to try when nothing matched and the input was likely meant otherwise.
+  if (count === 0 && !noTag) {
+    const asNumber = /^\d+$/.test(idText) ? Number(idText) : -1;
+    if (identifier !== null && asNumber >= 0 && asNumber < tagCount) {
+      note = ['No tag has the identifier ' + idText + '.', '#' + asNumber, 'Go to tag number ' + asNumber];
+    } else if (pattern && !contains && !/[*?[]/.test(nameText)) {
+      note = ['A wildcard matches whole names.', 'contains', 'Match names that contain ' + quoted(nameText, 40)];
+    }
+  }
   $('filter-error').textContent = problem;
+  const noteBox = $('filter-note');
+  noteBox.replaceChildren();
+  if (note) {
+    noteBox.appendChild(document.createTextNode(note[0] + ' '));
+    const button = element('button', '', note[2]);
+    button.type = 'button';
+    button.dataset.hint = note[1];
+    noteBox.appendChild(button);
+  }
   document.querySelector('[data-count]').textContent = String(count);
+  const total = $('shown-bytes');
+  total.dataset.bytes = String(bytes);
+  total.textContent = humanBytes(bytes) + (bytes >= 1024 ? ' (' + grouped(bytes) + ' bytes)' : '');
+  if (number >= 0 && !noTag && selected !== number) {
+    selected = number;
+    describeSelected();
+    layout.highlight(number, true);
+  }
   table.rowsChanged();
 }
-
+$('filter-note').addEventListener('click', (event) => {
+  const button = event.target.closest('button[data-hint]');
+  if (!button) return;
+  if (button.dataset.hint === 'contains') {
+    nameMode.value = 'contains';
+    describeNameMode();
+  } else {
+    filterInputs.id.value = button.dataset.hint;
+  }
+  applyFilter();
+});
+for (const control of [nameMode, nameCase, withFindings]) {
+  control.addEventListener('change', () => {
+    describeNameMode();
+    applyFilter();
+  });
+}
+describeNameMode();
+// Enter or ArrowDown in a filter goes to the table, its first row selected: the first match.
+for (const input of Object.values(filterInputs)) {
+  input.addEventListener('keydown', (event) => {
+    if ((event.key !== 'Enter' && event.key !== 'ArrowDown') || event.altKey || event.ctrlKey || event.metaKey) return;
+    event.preventDefault();
+    $('table-scroll').focus({preventScroll: true});
+    if (shown.length) select(shown[0], {from: 'table'});
+    $('tags').scrollIntoView({block: 'nearest'});
+  });
+}
+// The filtered rows, copied as the tool writes them: CSV as `tags --format csv`, or one JSON
+// object a line with the keys of `tags --format json`.
+const exportMost = 100000;
+function csvField(text) {
+  return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
+}
+function exportRows(asCsv) {
+  const rows = shown.length > exportMost ? shown.subarray(0, exportMost) : shown;
+  const lines = asCsv ? ['path,index,class,identifier,offset,file_offset,size,name'] : [];
+  const path = csvField(data.FilePath);
+  for (const tag of rows) {
+    const name = nameOf(tag);
+    if (asCsv) {
+      lines.push(path + ',' + tag + ',' + csvField(classOf(tag)) + ',' + hex32(T.Identifier[tag]) + ',' +
+          hex32(T.Offset[tag]) + ',' + signedHex(T.FileOffset[tag]) + ',' + T.Size[tag] + ',' + csvField(name));
+    } else {
+      lines.push(JSON.stringify({Number: tag, Identifier: T.Identifier[tag], Offset: T.Offset[tag], Size: T.Size[tag],
+        Class: classOf(tag), Name: name === '' ? null : name, FileOffset: T.FileOffset[tag]}));
+    }
+  }
+  const what = grouped(rows.length) + (rows.length === 1 ? ' row' : ' rows') +
+      (rows.length < shown.length ? ' (the first ' + grouped(exportMost) + ' of ' + grouped(shown.length) + ')' : '');
+  copy(lines.join('\n') + '\n', what + (asCsv ? ' as CSV' : ' as JSON Lines'));
+}
+$('copy-csv').addEventListener('click', () => exportRows(true));
+$('copy-jsonl').addEventListener('click', () => exportRows(false));
 
 const table = (function () {
   const rowHeight = 24;
@@ -167,30 +298,90 @@ const table = (function () {
   let first = 0;
   let pending = false;
 
-  for (const tableElement of [document.querySelector('.tag-head'), rowsTable]) {
-    const group = tableElement.querySelector('colgroup');
-    for (const column of columns) {
-      const col = document.createElement('col');
-      if (column.width) col.style.width = column.width + 'em';
-      group.appendChild(col);
+  const inner = document.querySelector('.table-inner');
+  // Each column as wide as the widest value it can show and its heading, measured in the
+  // fonts the page ends up with; Name takes the room left, 16 characters at least.
+  function widths() {
+    const context = document.createElement('canvas').getContext('2d');
+    const fontOf = (className, tag) => {
+      const probe = element(tag, className, 'x');
+      (tag === 'button' ? $('head-row') : body).appendChild(probe);
+      const font = getComputedStyle(probe).font;
+      probe.remove();
+      return font;
+    };
+    const mono = fontOf('hex', 'td');
+    const heading = fontOf('', 'button');
+    const plain = fontOf('', 'td');
+    const measure = (font, text) => {
+      context.font = font;
+      return Math.ceil(context.measureText(text).width);
+    };
+    let sizeMin = 0, sizeMax = 0, fileMin = 0, fileMax = 0;
+    for (let i = 0; i < tagCount; i++) {
+      const size = T.Size[i], at = T.FileOffset[i];
+      if (size < sizeMin) sizeMin = size; else if (size > sizeMax) sizeMax = size;
+      if (at < fileMin) fileMin = at; else if (at > fileMax) fileMax = at;
     }
+    const widest = {
+      number: String(Math.max(0, tagCount - 1)) + ' \u25B2',
+      class: 'x'.repeat(Math.min(8, Math.max(4, ...classTrimmed.map((c) => visible(c).length)))),
+      id: '0x00000000',
+      offset: '0x00000000',
+      size: [String(sizeMin), String(sizeMax)].sort((a, b) => b.length - a.length)[0],
+      fileOffset: [signedHex(fileMin), signedHex(fileMax)].sort((a, b) => b.length - a.length)[0],
+    };
+    const pad = 14;
+    const result = {};
+    for (const column of columns) {
+      const title = measure(heading, column.title + (column.unsortable ? '' : ' \u25BC')) + pad;
+      if (column.key in widest) result[column.key] = Math.max(title, measure(mono, widest[column.key]) + pad);
+    }
+    const buttonFont = fontOf('', 'button').replace(/\b\d+(\.\d+)?px/, '12px');
+    result.actions = measure(buttonFont, 'path') + measure(buttonFont, 'cmd') + 2 * 14 + 12;
+    result.name = measure(plain, 'abcdefghijklmnop') + pad;
+    return result;
   }
-  const headRow = $('head-row');
-  for (const column of columns) {
+  let columnWidth = null;
+  function layoutColumns() {
+    columnWidth = columnWidth ?? widths();
+    const list = shownColumns();
+    for (const tableElement of [document.querySelector('.tag-head'), rowsTable]) {
+      const group = tableElement.querySelector('colgroup');
+      group.replaceChildren();
+      for (const column of list) {
+        const col = document.createElement('col');
+        if (column.key !== 'name') col.style.width = columnWidth[column.key] + 'px';
+        group.appendChild(col);
+      }
+    }
+    inner.style.minWidth = list.reduce((sum, column) => sum + columnWidth[column.key], 0) + 2 + 'px';
+    $('head-row').replaceChildren(...list.map(headCell));
+    document.body.classList.toggle('narrow', narrowWindow.matches);
+  }
+  function headCell(column) {
     const th = document.createElement('th');
     if (column.unsortable) {
       th.textContent = column.title;
       th.className = 'muted';
-    } else {
-      const button = element('button', '', column.title);
-      button.type = 'button';
-      button.dataset.sort = column.key;
-      button.title = 'Sort by ' + column.title.toLowerCase();
-      button.addEventListener('click', () => sortBy(column.key));
-      th.appendChild(button);
+      return th;
     }
-    headRow.appendChild(th);
+    const on = column.key === sortKey;
+    const button = element('button', '', column.title + (on ? (sortDescending ? ' \u25BC' : ' \u25B2') : ''));
+    button.type = 'button';
+    button.dataset.sort = column.key;
+    button.title = 'Sort by ' + column.title.toLowerCase();
+    button.setAttribute('aria-pressed', on ? 'true' : 'false');
+    button.addEventListener('click', () => sortBy(column.key));
+    th.appendChild(button);
+    return th;
   }
+  layoutColumns();
+  narrowWindow.addEventListener('change', () => {
+    layoutColumns();
+    render();
+    describeSelected();
+  });
 
   function totalHeight() {
     return Math.min(shown.length * rowHeight, maxHeight);
@@ -225,7 +416,6 @@ const table = (function () {
     const button = element('button', '', label);
     button.type = 'button';
     button.title = title;
-    button.tabIndex = -1;
     button.addEventListener('click', (event) => {
       event.stopPropagation();
       action();
@@ -246,7 +436,8 @@ const table = (function () {
       const row = document.createElement('tr');
       row.dataset.number = String(tag);
       row.setAttribute('aria-selected', tag === selected ? 'true' : 'false');
-      cell(row, String(tag), 'num');
+      const numberCell = cell(row, String(tag), flagged[tag] ? 'num flagged' : 'num');
+      if (flagged[tag]) numberCell.title = 'A finding names this tag';
       cell(row, visible(classOf(tag)), 'mono');
       cell(row, hex32(T.Identifier[tag]), 'hex');
       cell(row, hex32(T.Offset[tag]), 'hex');
@@ -255,17 +446,19 @@ const table = (function () {
       const name = nameOf(tag);
       const nameCell = cell(row, name === '' ? '(no name)' : visible(name), name === '' ? 'muted' : '');
       nameCell.title = quoted(name);
-      const actions = cell(row, '', 'actions');
-      actions.appendChild(copyButton('path', 'Copy where extract writes it',
-          () => copy(extractPathOf(tag), 'the extraction path')));
-      actions.appendChild(copyButton('cmd', 'Copy the extract command for this tag',
-          () => copy(extractCommandOf(tag), 'the extract command')));
+      if (!narrowWindow.matches) {
+        const actions = cell(row, '', 'actions');
+        actions.appendChild(copyButton('path', 'Copy where extract writes it',
+            () => copy(extractPathOf(tag), 'the extraction path')));
+        actions.appendChild(copyButton('cmd', 'Copy the extract command for this tag',
+            () => copy(extractCommandOf(tag), 'the extract command')));
+      }
       rows.appendChild(row);
     }
     if (shown.length === 0) {
       const row = element('tr', 'empty-row');
       const td = cell(row, 'No tag matches the filter.');
-      td.colSpan = columns.length;
+      td.colSpan = shownColumns().length;
       rows.appendChild(row);
     }
     body.replaceChildren(rows);

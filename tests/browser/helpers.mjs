@@ -1,7 +1,7 @@
 // What the browser tests share: the tool and the map maker of the build, maps built from tag
 // lists, a browser, and a page opened on a report with its problems and requests recorded.
 import {execFileSync, spawnSync} from 'node:child_process';
-import {existsSync, mkdirSync, mkdtempSync, writeFileSync} from 'node:fs';
+import {existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {delimiter, dirname, join, resolve} from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
@@ -140,4 +140,31 @@ export function rowsInSight(page) {
       return box.height > 0 && box.top >= top - 0.5 && box.bottom <= bottom + 0.5;
     }).map((row) => (row.dataset.number === undefined ? row.textContent : Number(row.dataset.number)));
   });
+}
+
+// A copy of a map with tag table entries changed: edits maps a tag's number to the fields to
+// set ({fileOffset, size, id}); header fields by their current value ({header: [[old, new]]}).
+export function patchedMap(fromPath, name, edits, headerEdits = []) {
+  const bytes = Buffer.from(readFileSync(fromPath));
+  const layout = toolJson('layout', fromPath, '--format', 'json');
+  const table = layout.Regions.find((r) => r.Kind === 'tag-table').Start;
+  const {SecondaryMagic: magic} = toolJson('dump', fromPath, '--format', 'json');
+  for (const [tag, change] of Object.entries(edits)) {
+    const entry = table + 16 * Number(tag);
+    if (change.id !== undefined) bytes.writeInt32LE(change.id | 0, entry + 4);
+    if (change.fileOffset !== undefined) bytes.writeInt32LE((change.fileOffset + magic) | 0, entry + 8);
+    if (change.size !== undefined) bytes.writeInt32LE(change.size | 0, entry + 12);
+  }
+  // A header field found by its value and the value after it (two words in a row).
+  for (const [first, second, value] of headerEdits) {
+    let at = -1;
+    for (let i = 0; i + 8 <= 2048 && at < 0; i += 4) {
+      if (bytes.readInt32LE(i) === first && bytes.readInt32LE(i + 4) === second) at = i + 4;
+    }
+    if (at < 0) throw new Error(`no header words ${first}, ${second}`);
+    bytes.writeInt32LE(value, at);
+  }
+  const mapPath = join(WORK, name);
+  writeFileSync(mapPath, bytes);
+  return mapPath;
 }
