@@ -123,6 +123,32 @@ std::uint64_t Mix(std::uint64_t x) {
   return x;
 }
 
+// Orders by hash, then side, then number. One counting pass on the hash's top bits spreads
+// the tags over buckets of a few each (in the order they came: side, then number), sorted
+// then within the cache; a plain sort of millions of them costs more than the rest of a diff.
+void SortKeyed(std::vector<Keyed>& keyed) {
+  auto less = [](const Keyed& l, const Keyed& r) {
+    return l.Hash != r.Hash ? l.Hash < r.Hash : l.Tag < r.Tag;
+  };
+  constexpr int kBits = 16;
+  if (keyed.size() < (std::size_t{1} << kBits)) {
+    std::sort(keyed.begin(), keyed.end(), less);
+    return;
+  }
+  std::vector<std::size_t> starts((std::size_t{1} << kBits) + 1, 0);
+  for (const Keyed& k : keyed) ++starts[(k.Hash >> (64 - kBits)) + 1];
+  for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+  std::vector<Keyed> spread(keyed.size());
+  std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+  for (const Keyed& k : keyed) spread[next[k.Hash >> (64 - kBits)]++] = k;
+  for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
+    auto first = spread.begin() + static_cast<std::ptrdiff_t>(starts[b]);
+    auto last = spread.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]);
+    if (last - first > 1) std::sort(first, last, less);
+  }
+  keyed.swap(spread);
+}
+
 std::uint64_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 // Both tables and what the pairing has found so far.
@@ -210,9 +236,7 @@ class Pairing {
     }
     // By hash, then side, then number: a group comes out with A's tags, then B's, each in
     // table order.
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& l, const Keyed& r) {
-      return l.Hash != r.Hash ? l.Hash < r.Hash : l.Tag < r.Tag;
-    });
+    SortKeyed(keyed);
     auto keyCompare = [&](const Keyed& l, const Keyed& r) {
       return compare(Objects(l.Tag), l.Tag & ~kSideB, Objects(r.Tag), r.Tag & ~kSideB);
     };
@@ -226,12 +250,23 @@ class Pairing {
       }
       Group(rule, groupA, groupB);
     };
+    // Most keys are one tag on each side: those are checked afterwards in A's table order,
+    // which reads both tables about in order rather than in hash order.
+    std::vector<std::size_t> single(partnerA_.size(), kNone);
+    bool anySingle = false;
     for (auto first = keyed.begin(); first != keyed.end();) {
       auto last = first;
       while (last != keyed.end() && last->Hash == first->Hash) ++last;
-      bool same =
-          std::all_of(first, last, [&](const Keyed& k) { return keyCompare(*first, k) == 0; });
-      if (!same) {
+      bool oneSide = (first->Tag & kSideB) == ((last - 1)->Tag & kSideB);
+      if (oneSide && last - first == 1) {
+        // a key on one side alone pairs nothing and leaves nothing to guess
+      } else if (last - first == 2 && !oneSide) {
+        single[first->Tag] = (first + 1)->Tag & ~kSideB;
+        anySingle = true;
+      } else if (std::all_of(first, last,
+                             [&](const Keyed& k) { return keyCompare(*first, k) == 0; })) {
+        resolve(first, last);
+      } else {
         // Keys that share a hash: ordered by key, the stable sort keeps side and number order.
         std::stable_sort(first, last,
                          [&](const Keyed& l, const Keyed& r) { return keyCompare(l, r) < 0; });
@@ -241,10 +276,14 @@ class Pairing {
           resolve(sub, end);
           sub = end;
         }
-      } else {
-        resolve(first, last);
       }
       first = last;
+    }
+    if (!anySingle) return;
+    for (std::size_t i = 0; i < single.size(); ++i) {
+      std::size_t j = single[i];
+      // Two keys that only share a hash pair nothing, each alone on its side.
+      if (j != kNone && compare(objA_, i, objB_, j) == 0) Pair(i, j, rule, false);
     }
   }
 
