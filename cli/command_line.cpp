@@ -156,6 +156,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
   } catch (const ArgumentError& e) {
     return UsageError(e.what());
   }
+  if (given.Validate) {
+    std::string problem = given.Validate(options);
+    if (!problem.empty()) return UsageError(problem);
+  }
   return std::nullopt;
 }
 

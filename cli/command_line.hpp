@@ -8,6 +8,7 @@
 
 #include "cli/render/writer.hpp"
 #include "quorvel/check/map_check.hpp"
+#include "quorvel/diff/map_diff.hpp"
 #include "quorvel/filter/tag_filter.hpp"
 
 namespace CLI {
@@ -28,6 +29,7 @@ struct ShowSettings {
 struct ExtractSettings {
   std::string Folder;  // where to, or "-" for standard output
   bool Force = false;  // replace existing files
+  long long Tag = -1;  // --tag: only the tag of this number; -1: any
 };
 
 // `check`, and the findings of `report`.
@@ -39,6 +41,19 @@ struct CheckSettings {
 
 struct ReportSettings {
   std::string File;  // the page's file, or "-" for standard output
+};
+
+// `diff`. Its filters are Options::Filter, given to the library on both sides.
+struct DiffSettings {
+  DiffOptions Compare;       // what the library compares and lists (Filter set from Options)
+  bool Stat = false;         // bytes added, removed and changed per class
+  bool ShowMoved = false;    // list the only-moved tags and layout fields (O)
+  bool FilterGiven = false;  // --diff-filter given (Compare.Letters)
+  std::string FailOn;        // the letters that make the exit status 1
+  bool FailOnGiven = false;  // without, any change does
+  bool Chain = false;        // each map against the one before
+  std::string Against;       // each map against this one; empty: none
+  bool AgainstGiven = false;
 };
 
 // A parsed command line: what every command takes, then a group per command, which only its
@@ -53,6 +68,7 @@ struct Options {
   ExtractSettings Extract;
   CheckSettings Check;
   ReportSettings Report;
+  DiffSettings Diff;
 };
 
 // One command. The parser, --help, the usage lines, the man page and the bash completion are
@@ -67,6 +83,8 @@ struct Command {
   std::size_t MostMaps;              // 0: any number
   Sections Shown;                    // for a command that shows maps' summaries or tags
   int (*Run)(const Options& options);
+  // The options checked against each other once parsed: a usage error's message, or empty.
+  std::string (*Validate)(const Options& options) = nullptr;
 };
 
 // How bash completes an option's value.

@@ -61,7 +61,7 @@ CLI::Option* AddText(CLI::App& command, const OptionEntry& entry, std::string& t
   return command.add_option(entry.Names, target, entry.Help)->type_name(entry.Value);
 }
 
-const char* const kReadMany[] = {"info", "tags", "dump", "layout", "check"};
+const char* const kReadMany[] = {"info", "tags", "dump", "layout", "check", "diff"};
 
 void AddMaps(CLI::App& command, const Command&, ParseState& state);
 void AddFormat(CLI::App& command, const Command& given, ParseState& state);
@@ -76,12 +76,22 @@ void AddQuiet(CLI::App& command, const Command&, ParseState& state);
 void AddFolder(CLI::App& command, const Command&, ParseState& state);
 void AddForce(CLI::App& command, const Command&, ParseState& state);
 void AddPlacingJobs(CLI::App& command, const Command&, ParseState& state);
+void AddTagNumber(CLI::App& command, const Command&, ParseState& state);
 void AddPageFile(CLI::App& command, const Command&, ParseState& state);
 void AddClass(CLI::App& command, const Command&, ParseState& state);
 void AddName(CLI::App& command, const Command&, ParseState& state);
 void AddIdentifier(CLI::App& command, const Command&, ParseState& state);
 void AddHash(CLI::App& command, const Command&, ParseState& state);
 void AddGenerate(CLI::App& tool, const Command&, ParseState& state);
+void AddData(CLI::App& command, const Command&, ParseState& state);
+void AddStat(CLI::App& command, const Command&, ParseState& state);
+void AddDiffFilter(CLI::App& command, const Command&, ParseState& state);
+void AddIgnoreField(CLI::App& command, const Command&, ParseState& state);
+void AddKey(CLI::App& command, const Command&, ParseState& state);
+void AddShowMoved(CLI::App& command, const Command&, ParseState& state);
+void AddFailOn(CLI::App& command, const Command&, ParseState& state);
+void AddChain(CLI::App& command, const Command&, ParseState& state);
+void AddAgainst(CLI::App& command, const Command&, ParseState& state);
 
 }  // namespace
 
@@ -243,6 +253,88 @@ and never when it is the map itself.)",
        1,
        {false, false},
        WriteReport},
+      {"diff",
+       "What changed from map A to map B, tag by tag: added, removed, renamed, resized, ...",
+       "[OPTIONS] {A B|--chain MAP...|--against BASE MAP...}",
+       R"(What changed from map
+.I A
+to map
+.IR B .
+Tags are paired by what they are, not by where they lie: the same class code and name bytes,
+then for tags still unpaired the same identifier, then with
+.B \-\-data
+the same content (SHA-256 of the data); where a key is shared by several tags of a side,
+identical tags pair first and the rest in table order, and the group is marked ambiguous when
+the two sides' counts differ.
+An offset or a table position that changed only because other tags moved is no change: such
+tags are counted as only moved.
+Each change is one line: its letters, git-style,
+.B A
+added,
+.B D
+removed,
+.B R
+renamed (within its folder or to another),
+.B K
+class changed,
+.B I
+identifier changed,
+.B S
+resized,
+.B C
+data changed at the same size (with
+.BR \-\-data ,
+from the first byte that differs),
+.B H
+a header or index-header field changed,
+.B O
+only moved (with
+.BR \-\-show\-moved );
+then the tag's numbers, class, identifier and name in
+.I A
+and
+.IR B ,
+each value that changed as
+.IR "before " \(-> " after" .
+Header fields that follow from where things lie (FileSize, IndexOffset, MetaStart, MetaSize,
+FileCount, FileTableOffset, FileTableSize, TagsOffset, MetaCount and the magics) are layout,
+not
+.BR H .
+A summary line counts each kind
+.RI ( "3 added, 1 removed, 2 renamed, 99,987 only moved" ,
+and how many changes the filters left out),
+and the last line is the verdict:
+.BR identical ,
+.B same tags and data, different layout
+or
+.BR different ,
+with
+.B (data not compared)
+without
+.BR \-\-data .
+JSON is one line per object: DiffStart first (DiffVersion 1, PathA, PathB, DataCompared), a
+FieldChange or TagChange per change, DiffSummary last; CSV one row per change under one header.
+With
+.B \-\-chain
+each map is compared with the one before it, with
+.B \-\-against
+each with
+.IR BASE ;
+each pair's diff is introduced in text by a line
+.BI diff " A B" ,
+in JSON by its own DiffStart, and the pairs are compared on the
+.B \-\-jobs
+threads, shown in their order.
+Exit status as
+.BR diff (1):
+0 when no pair differs, 1 when one does (\(lqsame tags and data, different layout\(rq
+differs), 2 when a map cannot be read or the command line is wrong.)",
+       {"text", "json", "csv"},
+       1,
+       0,
+       {false, false},
+       DiffCommand,
+       ValidateDiff},
   };
   return commands;
 }
@@ -253,7 +345,7 @@ const std::vector<OptionEntry>& OptionEntries() {
        "MAP",
        "Map files to read",
        nullptr,
-       {"info", "tags", "dump", "extract", "layout", "check", "report"},
+       {"info", "tags", "dump", "extract", "layout", "check", "report", "diff"},
        Completion::Files,
        AddMaps},
       {"--format",
@@ -286,8 +378,12 @@ in JSON, an empty field in CSV and
 in text.
 CSV has one header row
 .RB ( path,index,class,identifier,offset,file_offset,size,name )
-and one row per tag across all maps.)",
-       {"info", "tags", "dump", "extract", "layout", "check", "report"},
+and one row per tag across all maps.
+.B diff
+has text, JSON and CSV; see
+.B diff
+above.)",
+       {"info", "tags", "dump", "extract", "layout", "check", "report", "diff"},
        Completion::Formats,
        AddFormat},
       {"-j,--jobs",
@@ -426,7 +522,7 @@ A code shorter than four characters is padded with spaces, as maps store it:
 finds
 .RB \(dq "sky " \(dq.
 Repeatable: a tag of any of the classes is shown.)",
-       {"tags", "dump", "extract"},
+       {"tags", "dump", "extract", "diff"},
        Completion::Word,
        AddClass},
       {"--name",
@@ -444,7 +540,7 @@ and
 one character of or not of a set.
 Backslash is an ordinary character, as tag names use it between folders.
 An empty pattern finds the tags without a name.)",
-       {"tags", "dump", "extract"},
+       {"tags", "dump", "extract", "diff"},
        Completion::Word,
        AddName},
       {"--id",
@@ -453,9 +549,21 @@ An empty pattern finds the tags without a name.)",
        R"(only the tag with this identifier, in decimal (signed) or
 .B 0x
 hex (all 32 bits).)",
-       {"tags", "dump", "extract"},
+       {"tags", "dump", "extract", "diff"},
        Completion::Word,
        AddIdentifier},
+      {"--tag",
+       "N",
+       "Only tag number N of the table (from 0), whatever its identifier or name",
+       R"(only tag number
+.I N
+of the table, counted from 0 as the tag listings number them: exactly one tag, even where
+identifiers or names repeat.
+With other filters it is taken only when they take it too; a number past the table is an
+error that says the table's count.)",
+       {"extract"},
+       Completion::Word,
+       AddTagNumber},
       {"--hash",
        nullptr,
        "Add each tag's SHA256: the SHA-256 of its data, as sha256sum gives it of the file "
@@ -480,6 +588,123 @@ error.)",
        {"tags", "dump"},
        Completion::Word,
        AddHash},
+      {"--data",
+       nullptr,
+       "Compare the paired tags' data too (C), and pair what is left by content",
+       R"(compare the data of every paired tag byte by byte, read in place and in bounded memory
+(C: data changed at the same size, with the first byte that differs and the count of bytes
+that differ), and pair the tags still unpaired by the SHA-256 of their data.
+Without it the verdict line ends in
+.BR (data\ not\ compared) .)",
+       {"diff"},
+       Completion::Word,
+       AddData},
+      {"--stat",
+       nullptr,
+       "Bytes added, removed and changed per class",
+       R"(count the bytes added (added tags, and what resized tags grew by), removed and changed
+(with
+.BR \-\-data )
+per class code: a table after the changes in text, the summary's Stat in JSON; not in CSV.)",
+       {"diff"},
+       Completion::Word,
+       AddStat},
+      {"--diff-filter",
+       "LETTERS",
+       "List only the changes of these letters (of ADRKISCHO)",
+       R"(list only the changes that have one of these letters (of
+.BR ADRKISCHO ,
+as
+.BR "git diff \-\-diff\-filter" );
+the others are counted as filtered out.
+By default every letter but
+.B O
+is listed.)",
+       {"diff"},
+       Completion::Word,
+       AddDiffFilter},
+      {"--ignore-field",
+       "NAME",
+       "Do not report changes of this field (repeatable): a header field, or Name, Class, "
+       "Identifier, Size, Data, Offset",
+       R"(do not report changes of this field: a header or index-header field as
+.B info
+names it
+.RB ( Signature ),
+or a tag's
+.BR Name ,
+.BR Class ,
+.BR Identifier ,
+.BR Size ,
+.B Data
+or
+.B Offset
+(moves).
+Repeatable; an unknown name is a usage error that lists the names.)",
+       {"diff"},
+       Completion::Word,
+       AddIgnoreField},
+      {"--key",
+       "KEY",
+       "Pair tags by this alone: class and name, identifier, or table position",
+       R"(pair tags by this rule alone:
+.B name
+(class code and name bytes),
+.B id
+(identifier) or
+.B position
+(tag
+.I N
+of
+.I A
+with tag
+.I N
+of
+.IR B ).
+By default name, then identifier, then with
+.B \-\-data
+content.)",
+       {"diff"},
+       Completion::Word,
+       AddKey},
+      {"--show-moved",
+       nullptr,
+       "List the tags that only moved, and the layout fields that changed (O)",
+       R"(list the tags whose offset or table position alone changed, and the layout fields that
+changed, as
+.BR O ;
+by default they are only counted.)",
+       {"diff"},
+       Completion::Word,
+       AddShowMoved},
+      {"--fail-on",
+       "LETTERS",
+       "Exit status 1 only for changes of these letters (of ADRKISCHO)",
+       R"(exit with status 1 only when a change of one of these letters is found (listed or
+filtered out): for instance
+.B ADRKISCH
+leaves out the tags that only moved.
+By default any difference does, \(lqsame tags and data, different layout\(rq included.)",
+       {"diff"},
+       Completion::Word,
+       AddFailOn},
+      {"--chain",
+       nullptr,
+       "Compare each map with the one before it",
+       R"(compare each map with the one before it: the second with the first, the third with the
+second, and so on.)",
+       {"diff"},
+       Completion::Word,
+       AddChain},
+      {"--against",
+       "BASE",
+       "Compare each map with BASE",
+       R"(compare each map with
+.IR BASE ,
+which is read once.)",
+       {"diff"},
+       Completion::Files,
+       AddAgainst},
       {"-h,--help",
        nullptr,
        "Print this help message and exit",
@@ -591,6 +816,10 @@ void AddPlacingJobs(CLI::App& command, const Command&, ParseState& state) {
   AddNumber(command, Self<AddPlacingJobs>(), state.Into.Jobs, 1, 65536);
 }
 
+void AddTagNumber(CLI::App& command, const Command&, ParseState& state) {
+  AddNumber(command, Self<AddTagNumber>(), state.Into.Extract.Tag, 0, 2147483647);
+}
+
 void AddPageFile(CLI::App& command, const Command&, ParseState& state) {
   AddText(command, Self<AddPageFile>(), state.Into.Report.File)->required();
 }
@@ -630,6 +859,84 @@ void AddGenerate(CLI::App& tool, const Command&, ParseState& state) {
   const OptionEntry& entry = Self<AddGenerate>();
   tool.add_option(entry.Names, state.Generated, entry.Help)
       ->check(CLI::IsMember(GeneratedFiles()))
+      ->type_name(entry.Value);
+}
+
+void AddData(CLI::App& command, const Command&, ParseState& state) {
+  AddFlag(command, Self<AddData>(), state.Into.Diff.Compare.Data);
+}
+
+void AddStat(CLI::App& command, const Command&, ParseState& state) {
+  AddFlag(command, Self<AddStat>(), state.Into.Diff.Stat);
+}
+
+void AddDiffFilter(CLI::App& command, const Command&, ParseState& state) {
+  const OptionEntry& entry = Self<AddDiffFilter>();
+  command
+      .add_option_function<std::string>(
+          entry.Names,
+          [&state](const std::string& letters) {
+            state.Into.Diff.Compare.Letters = letters;
+            state.Into.Diff.FilterGiven = true;
+          },
+          entry.Help)
+      ->type_name(entry.Value);
+}
+
+void AddIgnoreField(CLI::App& command, const Command&, ParseState& state) {
+  const OptionEntry& entry = Self<AddIgnoreField>();
+  command.add_option(entry.Names, state.Into.Diff.Compare.IgnoreFields, entry.Help)
+      ->allow_extra_args(false)
+      ->type_name(entry.Value);
+}
+
+void AddKey(CLI::App& command, const Command&, ParseState& state) {
+  const OptionEntry& entry = Self<AddKey>();
+  command
+      .add_option_function<std::string>(
+          entry.Names,
+          [&state](const std::string& key) {
+            DiffKey& into = state.Into.Diff.Compare.Key;
+            into = key == "name" ? DiffKey::Name
+                   : key == "id" ? DiffKey::Identifier
+                                 : DiffKey::Position;
+          },
+          entry.Help)
+      ->check(CLI::IsMember({"name", "id", "position"}))
+      ->type_name(entry.Value);
+}
+
+void AddShowMoved(CLI::App& command, const Command&, ParseState& state) {
+  AddFlag(command, Self<AddShowMoved>(), state.Into.Diff.ShowMoved);
+}
+
+void AddFailOn(CLI::App& command, const Command&, ParseState& state) {
+  const OptionEntry& entry = Self<AddFailOn>();
+  command
+      .add_option_function<std::string>(
+          entry.Names,
+          [&state](const std::string& letters) {
+            state.Into.Diff.FailOn = letters;
+            state.Into.Diff.FailOnGiven = true;
+          },
+          entry.Help)
+      ->type_name(entry.Value);
+}
+
+void AddChain(CLI::App& command, const Command&, ParseState& state) {
+  AddFlag(command, Self<AddChain>(), state.Into.Diff.Chain);
+}
+
+void AddAgainst(CLI::App& command, const Command&, ParseState& state) {
+  const OptionEntry& entry = Self<AddAgainst>();
+  command
+      .add_option_function<std::string>(
+          entry.Names,
+          [&state](const std::string& base) {
+            state.Into.Diff.Against = base;
+            state.Into.Diff.AgainstGiven = true;
+          },
+          entry.Help)
       ->type_name(entry.Value);
 }
 

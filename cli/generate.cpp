@@ -117,12 +117,19 @@ every selected tag was written.
 no map has an error (with
 .BR \-\-strict :
 no finding at all).
+.BR diff :
+no pair of maps differs (in the letters of
+.BR \-\-fail\-on ).
 .TP
 .B 1
 .BR check :
 a map has an error (with
 .BR \-\-strict :
 a finding), or could not be read.
+.BR diff :
+a pair of maps differs, \(lqsame tags and data, different layout\(rq included (with
+.BR \-\-fail\-on :
+in one of its letters).
 The other commands:
 a map could not be read, or a tag could not be extracted (each is reported on standard error as
 .BI quorvel: " PATH" : " MESSAGE" ,
@@ -138,6 +145,10 @@ which stops with a message and exit status 1 unless every selected tag was writt
 .B 2
 A usage error: an unknown command or option, a bad value, no map given, or a path list that
 cannot be read.
+.BR diff ,
+as
+.BR diff (1):
+also a map that could not be read, reported once as above.
 .TP
 .BR 128 + N
 .B extract
@@ -232,7 +243,27 @@ $ quorvel extract sample.map \-o out \-\-class bitm
 $ quorvel extract sample.map \-o \- \-\-id 0xE08F0001 | xxd | head
 .EE
 .RE
+.PP
+What a patch changed (the tags that only moved are counted, not listed):
+.PP
+.RS
+.EX
+$ quorvel diff old.map new.map
+R   #12 \(-> #13  bitm  0xE1740012  ui\eold_name \(-> ui\enew_name  size 4096
+1 renamed, 99,987 only moved
+different (data not compared)
+.EE
+.RE
+.PP
+Each release against the one before, data included, as JSON Lines:
+.PP
+.RS
+.EX
+$ quorvel diff \-\-chain v1.map v2.map v3.map \-\-data \-\-format json
+.EE
+.RE
 .SH SEE ALSO
+.BR diff (1),
 .BR find (1),
 .BR sha256sum (1),
 .BR taskset (1)

@@ -7,7 +7,7 @@ _quorvel() {
   local command="" i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      info | tags | dump | extract | layout | check | report)
+      info | tags | dump | extract | layout | check | report | diff)
         command=${COMP_WORDS[i]}
         break
         ;;
@@ -19,7 +19,7 @@ _quorvel() {
       mapfile -t COMPREPLY < <(compgen -W "man complete-bash" -- "$cur")
       return
     fi
-    mapfile -t COMPREPLY < <(compgen -W "info tags dump extract layout check report --help --version --generate" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "info tags dump extract layout check report diff --help --version --generate" -- "$cur")
     return
   fi
   local options=""
@@ -129,8 +129,12 @@ _quorvel() {
           : # a value of the user's own
           return
           ;;
+        --tag)
+          : # a value of the user's own
+          return
+          ;;
       esac
-      options="--help --format --output --force --jobs --class --name --id"
+      options="--help --format --output --force --jobs --class --name --id --tag"
       ;;
     layout)
       case $prev in
@@ -193,6 +197,57 @@ _quorvel() {
           ;;
       esac
       options="--help --format --output"
+      ;;
+    diff)
+      case $prev in
+        --format)
+          mapfile -t COMPREPLY < <(compgen -W "text json csv" -- "$cur")
+          return
+          ;;
+        -j | --jobs)
+          : # a value of the user's own
+          return
+          ;;
+        --files-from)
+          compopt -o filenames
+          mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+          return
+          ;;
+        --class)
+          : # a value of the user's own
+          return
+          ;;
+        --name)
+          : # a value of the user's own
+          return
+          ;;
+        --id)
+          : # a value of the user's own
+          return
+          ;;
+        --diff-filter)
+          : # a value of the user's own
+          return
+          ;;
+        --ignore-field)
+          : # a value of the user's own
+          return
+          ;;
+        --key)
+          : # a value of the user's own
+          return
+          ;;
+        --fail-on)
+          : # a value of the user's own
+          return
+          ;;
+        --against)
+          compopt -o filenames
+          mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+          return
+          ;;
+      esac
+      options="--help --format --jobs --files-from --null --class --name --id --data --stat --diff-filter --ignore-field --key --show-moved --fail-on --chain --against"
       ;;
   esac
   if [[ $cur == -* ]]; then

@@ -1,6 +1,8 @@
 #ifndef QUORVEL_CLI_COMMANDS_COMMANDS_HPP_
 #define QUORVEL_CLI_COMMANDS_COMMANDS_HPP_
 
+#include <string>
+
 #include "cli/command_line.hpp"
 
 namespace Quorvel {
@@ -31,6 +33,13 @@ int CheckMaps(const Options& options);
 // options.Report.File (replaced only once the page is whole) or with "-" to standard output.
 // Returns 0, or 1 when the map cannot be read or the page cannot be written.
 int WriteReport(const Options& options);
+
+// `diff` (diff.cpp): what changed between the pairs of maps of `options` (A B, --chain, or
+// --against), the pairs compared options.Jobs at a time and shown in order. Returns 0 when no
+// pair differs (in the letters of --fail-on), 1 when one does, 2 when a map cannot be read.
+int DiffCommand(const Options& options);
+// The usage error in `diff`'s options, or empty.
+std::string ValidateDiff(const Options& options);
 
 }  // namespace cli
 }  // namespace Quorvel

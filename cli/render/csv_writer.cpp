@@ -108,18 +108,7 @@ class CsvWriter final : public Writer {
   void EndMap() override { path_ = nullptr; }
 
  private:
-  void Field(std::string_view field) {
-    if (!NeedsQuotes(field)) {
-      out_.Write(field);
-      return;
-    }
-    out_.Put('"');
-    for (char c : field) {
-      if (c == '"') out_.Put('"');
-      out_.Put(c);
-    }
-    out_.Put('"');
-  }
+  void Field(std::string_view field) { WriteCsvField(out_, field); }
 
   Output& out_;
   std::vector<TagField> columns_;
@@ -128,6 +117,19 @@ class CsvWriter final : public Writer {
 };
 
 }  // namespace
+
+void WriteCsvField(Output& out, std::string_view field) {
+  if (!NeedsQuotes(field)) {
+    out.Write(field);
+    return;
+  }
+  out.Put('"');
+  for (char c : field) {
+    if (c == '"') out.Put('"');
+    out.Put(c);
+  }
+  out.Put('"');
+}
 
 std::string_view CsvHeader(bool hashes) {
   static const std::string kPlain = CsvHeaderOf("TagList", "Tag", false);

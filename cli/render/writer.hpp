@@ -54,6 +54,9 @@ void WriteManifestLine(Output& out, const TagRow& row, std::string_view path);
 // sha256 column last.
 std::string_view CsvHeader(bool hashes);
 
+// One CSV field, quoted when it holds a comma, a quote or a control character.
+void WriteCsvField(Output& out, std::string_view field);
+
 // The values of a tag's row, for writers that take the order of a row's fields from its
 // description (quorvel/describe/descriptions.hpp).
 enum class TagField { Number, Identifier, Offset, Size, Class, Name, FileOffset, Sha256 };

@@ -146,8 +146,8 @@ std::vector<std::string> Completions(const std::string& words, const std::string
 TEST(BashCompletionTest, OffersCommandsOptionsAndFormats) {
   EXPECT_THAT(Completions("quorvel ta"), ElementsAre("tags"));
   EXPECT_THAT(Completions("quorvel ''"),
-              ElementsAre("--generate", "--help", "--version", "check", "dump", "extract", "info",
-                          "layout", "report", "tags"));
+              ElementsAre("--generate", "--help", "--version", "check", "diff", "dump", "extract",
+                          "info", "layout", "report", "tags"));
   EXPECT_THAT(Completions("quorvel --generate ''"), ElementsAre("complete-bash", "man"));
   EXPECT_THAT(Completions("quorvel report x.map -"), ElementsAre("--format", "--help", "--output"));
   EXPECT_THAT(Completions("quorvel extract x.map --f"), ElementsAre("--force", "--format"));

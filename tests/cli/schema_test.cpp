@@ -124,6 +124,14 @@ TEST(SchemaTest, EveryJsonOutputOfBuiltMapsIsWhatItsSchemaSays) {
       files["report-data"].push_back(page);
     }
   }
+  // Each map against the first and back, every change listed: the unreadable one shows none.
+  for (const std::string& map : maps) {
+    for (const auto& [a, b] : {std::pair(maps.front(), map), std::pair(map, maps.front())}) {
+      record(
+          "diff",
+          RunQuorvel({"diff", a, b, "--data", "--stat", "--show-moved", "--format", "json"}).Out);
+    }
+  }
   // Many maps: the run's totals close it, the unreadable map a finding among the others.
   std::vector<std::string> all{"check", "--format", "json"};
   all.insert(all.end(), maps.begin(), maps.end());
@@ -154,6 +162,9 @@ TEST(SchemaTest, CsvHeadersAreTheDescriptions) {
     EXPECT_EQ(result.Out.substr(0, result.Out.find('\n') + 1),
               CsvHeaderOf("TagList", "Tag", hashes));
   }
+  // A map against itself: the header alone.
+  ProcessResult diff = RunQuorvel({"diff", map, map, "--format", "csv"});
+  EXPECT_EQ(diff.Out, CsvHeaderOf("TagChange", "FieldChange", false));
 }
 
 }  // namespace
