@@ -232,6 +232,7 @@ function applyFilter() {
     layout.highlight(number, true);
   }
   table.rowsChanged();
+  if (selected >= 0 && number < 0) describeSelected();  // "hidden by the filter" or not
 }
 $('filter-note').addEventListener('click', (event) => {
   const button = event.target.closest('button[data-hint]');
@@ -297,6 +298,8 @@ const table = (function () {
   const rowsTable = $('tag-table');
   let first = 0;
   let pending = false;
+  let flashTag = -1;  // a row marked for a moment, drawn so as it scrolls
+  let flashUntil = 0;
 
   const inner = document.querySelector('.table-inner');
   // Each column as wide as the widest value it can show and its heading, measured in the
@@ -436,6 +439,7 @@ const table = (function () {
       const row = document.createElement('tr');
       row.dataset.number = String(tag);
       row.setAttribute('aria-selected', tag === selected ? 'true' : 'false');
+      if (tag === flashTag && performance.now() < flashUntil) row.classList.add('changed');
       const numberCell = cell(row, String(tag), flagged[tag] ? 'num flagged' : 'num');
       if (flagged[tag]) numberCell.title = 'A finding names this tag';
       cell(row, visible(classOf(tag)), 'mono');
@@ -510,6 +514,14 @@ const table = (function () {
       render();
     },
     render,
+    // Marks a tag's row for a moment, brought into sight.
+    flash(tag) {
+      flashTag = tag;
+      flashUntil = performance.now() + 1600;
+      render();
+      const row = body.querySelector('tr[data-number="' + tag + '"]');
+      if (row) row.scrollIntoView({block: 'nearest'});
+    },
     firstShown: () => first,
     pageRows: () => Math.max(1, visibleRows() - 2),
   };

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import {readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {
-  WORK, buildMap, frames, jsonLines, launch, tool, open, patchedMap, reportOf, rowsInSight, sampleMap,
+  SHOTS, WORK, buildMap, frames, jsonLines, launch, tool, open, patchedMap, reportOf, rowsInSight, sampleMap,
   selectedRow, setFilter, shot, shownCount, shownRows, syntheticMap, toolJson,
 } from './helpers.mjs';
 
@@ -508,6 +508,80 @@ describe('the smaller things', () => {
     assert.equal(await page.$eval('#theme', (s) => s.value), 'dark');
     await page.select('#theme', '');
     assert.equal(await dark(), false);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
+describe('the treemap', () => {
+  const cellsSum = (page, selector = '#treemap > .cell') =>
+    page.$$eval(selector, (cells) => cells.reduce((sum, c) => sum + Number(c.dataset.bytes), 0));
+
+  test('counts only bytes within the file, and tells a bogus size apart', async () => {
+    const mapPath = patchedMap(sampleMap(), 'bogus-size.map', {1: {size: 0x7FFFFFFF}});
+    const {FileLength: length} = toolJson('layout', mapPath, '--format', 'json');
+    const within = toolJson('tags', mapPath, '--format', 'json').Objects.map((t) =>
+      (t.Size <= 0 ? 0 : Math.max(0, Math.min(t.FileOffset + t.Size, length) - Math.max(t.FileOffset, 0))));
+    const {page, problems} = await open(browser, reportOf(mapPath), {width: 1366, height: 900});
+    for (const by of ['folder', 'class']) {
+      await page.click(`input[name="treemap-by"][value="${by}"]`);
+      assert.equal(await cellsSum(page), within.reduce((a, b) => a + b, 0), by);
+      const largest = await page.$$eval('#treemap > .cell', (cells) => Math.max(...cells.map((c) => c.getBoundingClientRect().width * c.getBoundingClientRect().height)));
+      const whole = await page.$eval('#treemap', (t) => t.clientWidth * t.clientHeight);
+      assert.ok(largest < whole * 0.9, `${by}: one cell fills the map`);
+    }
+    const note = await page.$eval('#treemap-total', (t) => [Number(t.dataset.outside), t.textContent]);
+    assert.equal(note[0], 0x7FFFFFFF - within[1]);
+    assert.match(note[1], /outside the file/);
+    await shot(page, 'treemap-bogus-size', {fullPage: true});
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('shows folders nested with percentages, enters a chain in one click, opens the rest, and marks what a click changed', async () => {
+    const chain = Array.from({length: 30}, (_, i) => `l${i}`).join('\\');
+    const tags = [
+      ...Array.from({length: 300}, (_, i) => ['bitm', 0x1000 + i, 64 + i, `loose_${i}`]),
+      ...Array.from({length: 6}, (_, i) => ['snd!', 0x2000 + i, 40000 + 1000 * i, `sound\\fx\\s_${i}`]),
+      ['scnr', 0x3000, 30000, `deep\\${chain}\\end`],
+      ['scnr', 0x3001, 20000, `deep\\${chain}\\end_too`],
+    ];
+    const mapPath = buildMap('treemap.map', tags);
+    const {page, problems} = await open(browser, reportOf(mapPath), {width: 1366, height: 900});
+    // A folder's cell holds its children, and cells give their share.
+    const sound = await page.$('#treemap > .cell.folder[title^="sound/fx/"]');
+    assert.ok(sound, 'the sound/fx/ chain is one cell');
+    assert.equal(await sound.$$eval('.subcell.tag', (c) => c.length), 6);
+    assert.match(await sound.$eval('.cell-size', (s) => s.textContent), /%/);
+    await (await page.$('#space')).screenshot({path: join(SHOTS, 'treemap-folders.png')});
+    // The rest of the loose tags: one cell that opens them.
+    const rest = await page.$eval('#treemap > .cell.rest', (c) => Number(c.dataset.bytes));
+    await page.click('#treemap > .cell.rest');
+    assert.equal(await cellsSum(page), rest);
+    assert.ok(await page.$$eval('#treemap > .cell.tag', (c) => c.length) > 10);
+    await page.click('#treemap-path button');  // back to the top
+    // A chain of 30 folders is entered in one click.
+    // (on its name: inside, the cells are its tags)
+    const deep = await page.$eval('#treemap > .cell.folder[title^="deep/"]', (c) => { const r = c.getBoundingClientRect(); return [r.left + 6, r.top + 6]; });
+    await page.mouse.click(...deep);
+    const crumbs = await page.$$eval('#treemap-path button', (b) => b.map((x) => x.textContent));
+    assert.equal(crumbs.at(-1), 'l29');
+    assert.deepEqual(await page.$$eval('#treemap > .cell', (c) => c.map((x) => Number(x.dataset.number)).sort((a, b) => a - b)), [306, 307]);
+    // A tag's cell selects it, brings its row into sight and marks it.
+    await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+    await page.click('#treemap > .cell[data-number="306"]');
+    assert.deepEqual(await selectedRow(page), [306]);
+    const row = await page.$eval('#tag-body tr[aria-selected="true"]', (r) => {
+      const box = r.getBoundingClientRect();
+      return {inSight: box.top >= 0 && box.bottom <= innerHeight, marked: r.classList.contains('changed')};
+    });
+    assert.deepEqual(row, {inSight: true, marked: true});
+    // A class's cell filters by it, in sight.
+    await page.click('input[name="treemap-by"][value="class"]');
+    await page.click('#treemap > .cell[data-class="snd!"]');
+    assert.equal(await shownCount(page), 6);
+    assert.ok(await page.$eval('#filter-class', (i) => i.classList.contains('changed') && i.getBoundingClientRect().top >= 0));
+    await shot(page, 'treemap-nested');
     assert.deepEqual(problems, []);
     await page.close();
   });
