@@ -354,12 +354,17 @@ describe('keys and the wheel', () => {
 
   test('the wheel scrolls the page over the layout, and zooms with Ctrl or in the focused layout', async () => {
     const {page, problems} = await open(browser, reportOf(sampleMap()), {width: 1366, height: 700});
-    const box = await page.$eval('#layout-view', (v) => { const r = v.getBoundingClientRect(); return [r.left, r.top, r.width]; });
+    const box = await page.$eval('#layout-view', (v) => {
+      v.scrollIntoView({block: 'center'});
+      const r = v.getBoundingClientRect();
+      return [r.left, r.top, r.width];
+    });
     const over = [box[0] + box[2] / 2, box[1] + 8];  // the structure row's margin: no shape
     const before = await layoutRange(page);
+    const scrolled = await page.evaluate(() => window.scrollY);
     await page.mouse.move(...over);
     await page.mouse.wheel({deltaY: 240});
-    await page.waitForFunction(() => window.scrollY > 0);
+    await page.waitForFunction((y) => window.scrollY > y, {timeout: 3000}, scrolled);
     assert.deepEqual(await layoutRange(page), before, 'no zoom');
     const cases = [
       {how: 'ctrl', ctrl: true},
