@@ -1,6 +1,7 @@
 // `extract`: the selected tags' data as files under a folder, or one tag's bytes to standard
 // output. The library does the copying; this file wires it to signals, the manifest and the
 // progress line.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -91,6 +92,14 @@ int Extract(const Options& options) {
     MapFile file(path);
     const Map& map = file.Contents();
     std::vector<std::size_t> selected = SelectTags(map, options.Filter);
+    if (options.Extract.Tag >= 0) {
+      const auto number = static_cast<std::size_t>(options.Extract.Tag);
+      if (number >= map.Objects.Name.size()) {
+        throw TagNumberError(number, map.Objects.Name.size(), path);
+      }
+      const bool taken = std::binary_search(selected.begin(), selected.end(), number);
+      selected.assign(taken ? 1 : 0, number);
+    }
     if (options.Extract.Folder == "-") return ExtractToStandardOutput(file, selected);
 
     // Any of these stops the run between two files or blocks; the file being written is

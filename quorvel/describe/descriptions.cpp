@@ -368,7 +368,10 @@ std::vector<ResultDescription> MakeDescriptions() {
   all.push_back(
       {"PageData",
        "everything the report page shows of a map",
-       {filePath, Int64("FileLength", "the file's length in bytes"),
+       {filePath,
+        Text("AbsolutePath",
+             "the map's path made absolute, so that a copied command works from any folder"),
+        Int64("FileLength", "the file's length in bytes"),
         Int32("PrimaryMagic", "the translation constant of the index header's locations"),
         Int32("SecondaryMagic", "the translation constant of the tags' stored offsets"),
         RecordOf("Header", "Header", "the file header"),

@@ -61,10 +61,12 @@ function shellWord(word) {
   if (/^[A-Za-z0-9_\/.:@%+=,-]+$/.test(word)) return word;
   return "'" + word.replace(/'/g, "'\\''") + "'";
 }
+// The one tag by its number (identifiers and names may repeat), and the map by its absolute
+// path, so that the command works from any folder.
 function extractCommandOf(tag) {
   const folder = $('extract-folder').value || 'extracted';
-  return 'quorvel extract ' + shellWord(data.FilePath) + ' -o ' + shellWord(folder) + ' --id ' +
-      hex32(T.Identifier[tag]);
+  return 'quorvel extract ' + shellWord(data.AbsolutePath) + ' -o ' + shellWord(folder) +
+      ' --tag ' + tag;
 }
 async function copy(text, what) {
   try {

@@ -363,7 +363,7 @@ describe('untrusted names', () => {
     }
     await page.click('#tag-body tr[data-number="0"] td.actions button:last-child');
     const command = await page.evaluate(() => window.copiedTexts.at(-1));
-    assert.equal(command, `quorvel extract '${mapPath.replace("'", "'\\''")}' -o extracted --id 0xE1740000`);
+    assert.equal(command, `quorvel extract '${mapPath.replace("'", "'\\''")}' -o extracted --tag 0`);
     const run = spawnSync('sh', ['-c', command.replace('-o extracted', `-o '${out}-cmd'`) + ' --format json'],
       {env: {...process.env, PATH: dirname(TOOL) + delimiter + process.env.PATH}});
     assert.equal(run.status, 0, run.stderr.toString());

@@ -203,6 +203,51 @@ TEST_F(ExtractToolTest, OneTagToStandardOutput) {
   }
 }
 
+// --tag takes one tag by its place in the table, where identifier and name both repeat.
+TEST(ExtractTagNumberTest, TakesExactlyTheNumberedTag) {
+  DataMap map = MakeDataMap(
+      {{"bitm", 7, 40, "a\\same"}, {"bitm", 7, 50, "a\\same"}, {"snd!", 7, 60, "a\\same"}});
+  testing::TempDir dir;
+  const std::string mapPath = dir.File("twins.map");
+  testing::WriteFile(mapPath, map.Built.FileBytes);
+  struct Case {
+    std::vector<std::string> Filters;
+    int Status;
+    std::string Out;  // the bytes written to standard output
+    std::string Err;  // a part of the message
+  };
+  auto data = [&](std::size_t tag) {
+    return std::string(map.Data[tag].begin(), map.Data[tag].end());
+  };
+  const std::vector<Case> kCases = {
+      {{"--tag", "1"}, 0, data(1), ""},
+      {{"--tag", "0", "--id", "7", "--name", "a\\same"}, 0, data(0), ""},
+      {{"--tag", "2", "--class", "snd!"}, 0, data(2), ""},
+      // Other filters that leave the numbered tag out leave nothing.
+      {{"--tag", "1", "--class", "snd!"}, 2, "", "the filters select 0"},
+      {{"--tag", "3"}, 1, "", "twins.map: no tag 3: the table holds 3 tags"},
+      {{"--tag", "-1"}, 2, "", "--tag: takes a whole number from 0 to 2147483647"},
+      {{"--tag", "0x1"}, 2, "", "--tag: takes a whole number"},
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::string> args{"extract", mapPath, "-o", "-"};
+    args.insert(args.end(), c.Filters.begin(), c.Filters.end());
+    SCOPED_TRACE(::testing::PrintToString(c.Filters));
+    ProcessResult result = RunQuorvel(args);
+    EXPECT_EQ(result.ExitStatus, c.Status) << result.Err;
+    EXPECT_TRUE(result.Out == c.Out);
+    EXPECT_THAT(result.Err, HasSubstr(c.Err));
+  }
+  // Into a folder: one file, at the path the whole table gives it, though all three tags share
+  // the identifier and two the name too.
+  ProcessResult result =
+      RunQuorvel({"extract", mapPath, "-o", dir.File("out"), "--tag", "1", "--format", "json"});
+  ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+  auto files = Snapshot(dir.File("out"));
+  EXPECT_EQ(files.size(), 2u);  // a/ and its one file
+  EXPECT_TRUE(files["a/same~1.bitm"] == data(1));
+}
+
 TEST_F(ExtractToolTest, AFolderThatCannotBeMadeFailsCleanly) {
   testing::WriteFile(dir_.File("plain"), {'x'});
   ProcessResult result = RunQuorvel({"extract", mapPath_, "-o", dir_.File("plain/sub")});

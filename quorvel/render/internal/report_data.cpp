@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -158,6 +159,20 @@ bool RestAfterFolders(std::string_view name, const ExtractPaths& paths, std::siz
   return true;
 }
 
+// The path the map was opened by, made absolute from the current folder; as it is when that
+// cannot be known (the folder removed). Not normalised: "link/.." is not the link's parent.
+std::string AbsolutePathOf(const std::string& path) {
+  if (path.empty()) return path;
+  try {
+    std::error_code failed;
+    std::filesystem::path absolute =
+        std::filesystem::absolute(std::filesystem::u8path(path), failed);
+    return failed ? path : absolute.u8string();
+  } catch (const std::system_error&) {  // a name Windows cannot convert
+    return path;
+  }
+}
+
 }  // namespace
 
 void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
@@ -170,6 +185,8 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
 
   json.Raw("{\"FilePath\":");
   json.String(WellFormedText(map.FilePath));
+  json.Key("AbsolutePath");
+  json.String(WellFormedText(AbsolutePathOf(map.FilePath)));
   json.Key("FileLength");
   json.Number(layout.FileLength);
   json.Key("PrimaryMagic");

@@ -14,6 +14,7 @@ namespace internal {
 
 // The report page's data: one JSON object, safe inside an HTML <script> element.
 //   FilePath, FileLength, PrimaryMagic, SecondaryMagic, Header{...}, Index{...}: as `dump`
+//   AbsolutePath  FilePath made absolute, for the copied command
 //   Findings [{Check, Severity, Offset, Message, Tags, Omitted}], Errors, Warnings: as `check`
 //   Structure [{Kind, Start, Length}], Gaps, Overlaps, OverlapsOmitted: as `layout`
 //   Classes   the class codes, each once; Tags.Class holds an index into it
