@@ -24,6 +24,7 @@
 #include "quorvel/filter/tag_filter.hpp"
 #include "quorvel/hash/sha256.hpp"
 #include "quorvel/hash/tag_hash.hpp"
+#include "quorvel/interruption.hpp"
 #include "quorvel/io/binary_reader.hpp"
 #include "quorvel/io/file_stream.hpp"
 #include "quorvel/io/little_endian.hpp"

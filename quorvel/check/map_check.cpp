@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
 #include <utility>
 
 #include "quorvel/error.hpp"
+#include "quorvel/interruption.hpp"
 #include "quorvel/map/format.hpp"
 #include "quorvel/text/visible_text.hpp"
 
@@ -139,7 +141,9 @@ class Checker {
   }
 
   void Regions() {
+    internal::InterruptionCountdown poll;
     for (const Region& region : analysis_.Regions) {
+      poll.Step();
       if (region.Length <= 0) continue;
       if (region.Start >= 0 && region.End() <= layout_.FileLength) continue;
       Add(
@@ -196,7 +200,9 @@ class Checker {
       while (next[k] < regions.size() && !shared(k, next[k])) ++next[k];
     };
     for (std::size_t k = 0; k < kRuns; ++k) skip(k);
+    internal::InterruptionCountdown poll;
     for (;;) {
+      poll.Step();
       // The run whose next finding comes first: by offset, then by tag, then by region.
       std::size_t best = kRuns;
       std::int64_t bestStart = 0;
@@ -254,7 +260,9 @@ class Checker {
                ": the meta region is taken as empty";
       });
     };
+    internal::InterruptionCountdown poll;
     for (std::size_t i = 0; i < map_.Objects.Size.size(); ++i) {
+      poll.Step();
       if (map_.Objects.Size[i] >= 0) continue;
       if (!metaSizeDone && layout_.EntryOffsets[i] >= MapFormat::kMetaSizeOffset) metaSize();
       Add("negative-size", Severity::Error, layout_.EntryOffsets[i],
@@ -263,6 +271,7 @@ class Checker {
     }
     if (!metaSizeDone) metaSize();
     for (const Region& tag : analysis_.Regions) {
+      poll.Step();
       if (tag.Kind != RegionKind::Tag) continue;
       if (tag.Start >= meta.Start && tag.End() <= meta.End()) continue;
       Add("outside-meta", Severity::Warning, tag.Start,
@@ -284,12 +293,16 @@ class Checker {
   static void SortByKey(std::vector<std::uint32_t>& items, Key key) {
     std::vector<std::uint32_t> scratch(items.size());
     std::vector<std::size_t> starts(std::size_t{1} << 16);
+    internal::InterruptionCountdown poll;
     for (int shift : {0, 16}) {
       std::fill(starts.begin(), starts.end(), 0);
       for (std::uint32_t item : items) ++starts[(key(item) >> shift) & 0xFFFF];
       std::size_t next = 0;
       for (std::size_t& start : starts) next += std::exchange(start, next);
-      for (std::uint32_t item : items) scratch[starts[(key(item) >> shift) & 0xFFFF]++] = item;
+      for (std::uint32_t item : items) {
+        poll.Step();
+        scratch[starts[(key(item) >> shift) & 0xFFFF]++] = item;
+      }
       items.swap(scratch);
     }
   }
@@ -302,7 +315,9 @@ class Checker {
                                                  std::size_t count, Same same) {
     std::vector<std::uint32_t> first(count, kNone);
     std::size_t run = 0;
+    internal::InterruptionCountdown poll;
     for (std::size_t k = 1; k < items.size(); ++k) {
+      poll.Step();
       if (same(items[run], items[k])) {
         first[items[k]] = items[run];
       } else {
@@ -341,7 +356,9 @@ class Checker {
     std::vector<std::uint32_t> first = FirstsOfRuns(
         items, ids.size(), [&](std::uint32_t a, std::uint32_t b) { return key(a) == key(b); });
     items = {};
+    internal::InterruptionCountdown poll;
     for (std::size_t later = 0; later < first.size(); ++later) {
+      poll.Step();
       if (first[later] == kNone) continue;
       std::size_t earlier = first[later];
       Add("duplicate-id", Severity::Warning, layout_.EntryOffsets[later],
@@ -362,7 +379,9 @@ class Checker {
     std::vector<std::uint32_t> hashes(count);
     std::vector<std::uint32_t> items;
     std::hash<std::string_view> hash;
+    internal::InterruptionCountdown poll;
     for (std::size_t i = 0; i < count; ++i) {
+      poll.Step();
       if (o.Name[i].empty()) continue;
       std::uint64_t h = hash(NameBytes(i)) * 0x9E3779B97F4A7C15ull ^ hash(ClassBytes(i));
       hashes[i] = static_cast<std::uint32_t>(h ^ (h >> 32));
@@ -371,6 +390,7 @@ class Checker {
     SortByKey(items, [&](std::uint32_t i) { return hashes[i]; });
     // Within a run of one hash: by the bytes, then by number, so each key's first tag leads.
     for (std::size_t run = 0; run < items.size();) {
+      poll.Step();
       std::size_t end = run + 1;
       while (end < items.size() && hashes[items[end]] == hashes[items[run]]) ++end;
       if (end - run > 2) {
@@ -391,6 +411,7 @@ class Checker {
     items = {};
     hashes = {};
     for (std::size_t later = 0; later < count; ++later) {
+      poll.Step();
       if (first[later] == kNone) continue;
       std::size_t earlier = first[later];
       Add("duplicate-name", Severity::Warning, layout_.EntryOffsets[later],
@@ -410,7 +431,9 @@ class Checker {
     while (names < bad.size() && !bad[names].InName) ++names;
     std::size_t c = 0;
     std::size_t n = names;
+    internal::InterruptionCountdown poll;
     while (c < names || n < bad.size()) {
+      poll.Step();
       bool takeClass = n == bad.size() || (c < names && bad[c].Offset <= bad[n].Offset);
       const BadText& text = bad[takeClass ? c++ : n++];
       Add("bad-text", Severity::Warning, text.Offset,
@@ -437,6 +460,16 @@ const std::vector<std::string_view>& CheckNames() {
   // Views of the checker's own names: a finding's Check compares equal to them by value.
   static const std::vector<std::string_view> names(kCheckNames.begin(), kCheckNames.end());
   return names;
+}
+
+Severity SeverityOf(std::string_view check) {
+  // The errors lead the list.
+  constexpr std::size_t kErrors = 7;
+  for (std::size_t i = 0; i < kCheckNames.size(); ++i) {
+    if (check == kCheckNames[i]) return i < kErrors ? Severity::Error : Severity::Warning;
+  }
+  ValidateCheckOptions({{std::string(check)}, {}, kDefaultMaxPerCheck});
+  throw std::logic_error("no severity for the check " + std::string(check));
 }
 
 void ValidateCheckOptions(const CheckOptions& options) {

@@ -58,6 +58,12 @@ struct Finding {
 /// bad-text. The list never changes while the process runs; it may be read from any thread.
 QUORVEL_API const std::vector<std::string_view>& CheckNames();
 
+/// The severity of every finding of check `name` (one of CheckNames()): Error for past-end,
+/// cut, bad-file-size, names-past-table, regions-overlap, tag-over-structure and
+/// negative-size, Warning for the others. Throws ArgumentError, listing the names, for a name
+/// that is not a check's.
+QUORVEL_API Severity SeverityOf(std::string_view check);
+
 /// How many findings of one check a map lists unless told otherwise.
 inline constexpr std::size_t kDefaultMaxPerCheck = 100;
 

@@ -9,6 +9,7 @@
 #include "quorvel/error.hpp"
 #include "quorvel/filter/glob.hpp"
 #include "quorvel/filter/internal/well_formed.hpp"
+#include "quorvel/interruption.hpp"
 #include "quorvel/map/format.hpp"
 #include "quorvel/text/visible_text.hpp"
 
@@ -91,7 +92,9 @@ std::vector<std::size_t> SelectTags(const Map& map, const TagFilter& filter) {
   auto same = [](std::string_view stored, std::string_view code) { return stored == code; };
   std::vector<std::size_t> selected;
   std::size_t count = map.Objects.Size.size();
+  internal::InterruptionCountdown poll;
   for (std::size_t i = 0; i < count; ++i) {
+    poll.Step();
     if (Takes(padded, map, i, same)) selected.push_back(i);
   }
   return selected;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "quorvel/interruption.hpp"
 #include "quorvel/map/format.hpp"
 
 namespace Quorvel {
@@ -37,7 +38,9 @@ TagPairs ForEachTagPair(const std::vector<Region>& regions, std::size_t limit,
   std::vector<const Region*> open;  // a min-heap by end
   std::vector<const Region*> shown;
   bool omitted = false;
+  internal::InterruptionCountdown poll;
   for (const Region& tag : regions) {
+    poll.Step();
     if (tag.Kind != RegionKind::Tag) continue;
     while (!open.empty() && open.front()->End() <= tag.Start) {
       std::pop_heap(open.begin(), open.end(), laterEnd);
@@ -74,7 +77,9 @@ LayoutAnalysis Analyse(const MapLayout& layout, std::size_t listedTagPairs) {
   std::size_t count = layout.TagCount();
   analysis.Regions.reserve(layout.Structure.size() + count);
   analysis.Regions.assign(layout.Structure.begin(), layout.Structure.end());
+  internal::InterruptionCountdown poll;
   for (std::size_t i = 0; i < count; ++i) {
+    poll.Step();
     std::int32_t size = map.Objects.Size[i];
     if (size <= 0) continue;
     analysis.Regions.push_back({RegionKind::Tag, static_cast<std::uint32_t>(i),
@@ -85,6 +90,7 @@ LayoutAnalysis Analyse(const MapLayout& layout, std::size_t listedTagPairs) {
 
   std::int64_t covered = 0;
   for (const Region& region : analysis.Regions) {
+    poll.Step();
     std::int64_t start = std::max<std::int64_t>(region.Start, 0);
     std::int64_t end = std::min(region.End(), layout.FileLength);
     if (end <= start) continue;

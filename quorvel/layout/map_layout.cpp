@@ -11,6 +11,7 @@
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/data/tag_data.hpp"
 #include "quorvel/error.hpp"
+#include "quorvel/interruption.hpp"
 #include "quorvel/io/internal/utf8.hpp"
 #include "quorvel/map/format.hpp"
 #include "quorvel/map/internal/wrapping.hpp"
@@ -197,7 +198,9 @@ class LayoutReader {
     entries.first_ = map.Index.TagsOffset;
     entries.count_ = count;
     std::int64_t at = map.Index.TagsOffset;
+    internal::InterruptionCountdown poll;
     for (std::size_t i = 0; i < count; ++i) {
+      poll.Step();
       std::int64_t start = at;
       const std::string& code = map.Objects.Class[i];
       if (code.size() == MapFormat::kClassChars && IsAsciiText(code)) {
@@ -218,6 +221,7 @@ class LayoutReader {
     // its NUL.
     at = map.Header.FileTableOffset;
     for (std::size_t i = 0; i < count; ++i) {
+      poll.Step();
       std::int64_t start = at;
       const std::string& name = map.Objects.Name[i];
       if (IsAsciiText(name)) {

@@ -187,8 +187,22 @@ TEST(MapCheckTest, EachDamageGivesItsFindingAlone) {
     ASSERT_EQ(findings.size(), 1u) << findings[0].Check << ": " << findings[0].Message;
     EXPECT_EQ(findings[0].Check, c.Check) << findings[0].Message;
     EXPECT_EQ(findings[0].Level, c.Level);
+    EXPECT_EQ(SeverityOf(c.Check), c.Level);  // the severity a program is told in advance
     EXPECT_EQ(findings[0].Offset, offset);
     EXPECT_EQ(findings[0].Tags, c.Tags);
+  }
+}
+
+TEST(MapCheckTest, EveryCheckHasASeverityAndAnUnknownNameIsRefused) {
+  for (std::string_view check : CheckNames()) {
+    SCOPED_TRACE(std::string(check));
+    EXPECT_NO_THROW(SeverityOf(check));
+  }
+  try {
+    SeverityOf("past_end");
+    FAIL() << "no ArgumentError";
+  } catch (const ArgumentError& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("past-end, cut"));
   }
 }
 
