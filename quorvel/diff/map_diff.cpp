@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -130,8 +131,8 @@ void SortKeyed(std::vector<Keyed>& keyed) {
   auto less = [](const Keyed& l, const Keyed& r) {
     return l.Hash != r.Hash ? l.Hash < r.Hash : l.Tag < r.Tag;
   };
-  constexpr int kBits = 16;
-  if (keyed.size() < (std::size_t{1} << kBits)) {
+  constexpr int kBits = 18;
+  if (keyed.size() < (std::size_t{1} << 16)) {
     std::sort(keyed.begin(), keyed.end(), less);
     return;
   }
@@ -149,7 +150,22 @@ void SortKeyed(std::vector<Keyed>& keyed) {
   keyed.swap(spread);
 }
 
-std::uint64_t HashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
+// Eight bytes a step, each mixed in by a multiply; Mix() afterwards spreads the result. A
+// crafted set of names that share a hash costs a sort of that set, never more.
+std::uint64_t HashText(std::string_view text, std::uint64_t seed) {
+  std::uint64_t h = seed ^ (text.size() * 0x9E3779B97F4A7C15ULL);
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    h = (h ^ word) * 0xff51afd7ed558ccdULL;
+    h ^= h >> 29;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t k = 0; i + k < text.size(); ++k)
+    tail |= std::uint64_t{static_cast<unsigned char>(text[i + k])} << (8 * k);
+  return (h ^ tail) * 0xc4ceb9fe1a85ec53ULL;
+}
 
 // Both tables and what the pairing has found so far.
 class Pairing {
@@ -173,7 +189,7 @@ class Pairing {
         PairRule::Name,
         [](const MapObjectInfo& objects, std::size_t n) { return !objects.Name[n].empty(); },
         [](const MapObjectInfo& objects, std::size_t n) {
-          return Mix(HashText(objects.Class[n]) * 31 + HashText(objects.Name[n]));
+          return Mix(HashText(objects.Name[n], HashText(objects.Class[n], 0)));
         },
         [](const MapObjectInfo& x, std::size_t i, const MapObjectInfo& y, std::size_t j) {
           int c = x.Class[i].compare(y.Class[j]);
@@ -228,6 +244,7 @@ class Pairing {
   template <typename Takes, typename KeyHash, typename KeyCompare>
   void Run(PairRule rule, Takes takes, KeyHash hash, KeyCompare compare) {
     std::vector<Keyed> keyed;
+    keyed.reserve(partnerA_.size() + partnerB_.size());
     for (std::size_t n = 0; n < partnerA_.size(); ++n) {
       if (partnerA_[n] == kNone && takes(objA_, n)) keyed.push_back({hash(objA_, n), n});
     }
