@@ -13,3 +13,5 @@ cmake --build --preset bench >/dev/null
 "$build/bench/quorvel-read-once" floor "$build/smoke.map"
 "$build/bench/quorvel-bench-hash-map" "$build/smoke-hash.map" 8
 "$build/cli/quorvel" tags "$build/smoke-hash.map" --hash --format csv | tail -n 1
+"$build/bench/quorvel-bench-diff-maps" "$build/smoke-a.map" "$build/smoke-b.map" table 1000
+"$build/cli/quorvel" diff "$build/smoke-a.map" "$build/smoke-b.map" | tail -n 1 || [[ ${PIPESTATUS[0]} == 1 ]]

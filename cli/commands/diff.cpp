@@ -2,10 +2,12 @@
 // each of many. The pairing and the kinds of change are the library's (DiffMaps); this shows
 // them and turns them into diff(1)'s exit status.
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/commands/commands.hpp"
@@ -122,8 +124,23 @@ int DiffCommand(const Options& options) {
   std::mutex lock;
   std::string usage;  // the first ArgumentError, under `lock`
   MapSetReader read = [&](const std::vector<std::string>& pair) -> MapWriter {
-    Opened a = base ? Opened{base, {}} : Open(pair[0]);
-    Opened b = Open(pair[1]);
+    Opened a{base, {}};
+    Opened b;
+    if (base) {
+      b = Open(pair[1]);
+    } else {
+      // With threads to spare the two maps are read at once, B on a thread of its own.
+      std::future<Opened> later;
+      if (compare.Threads > 1) {
+        try {
+          later = std::async(std::launch::async, Open, pair[1]);
+        } catch (const std::system_error&) {
+          // No thread to be had: B after A.
+        }
+      }
+      a = Open(pair[0]);
+      b = later.valid() ? later.get() : Open(pair[1]);
+    }
     if (!a.File || !b.File) {
       trouble = true;
       std::string told;
