@@ -162,6 +162,7 @@ py::list Select(const MapPtr& map, const py::object& classes, const py::object& 
 // The binders of each source file, called once from the module's.
 void BindModel(py::module_& m);
 void BindMapFile(py::module_& m);
+void BindDiff(py::module_& m);
 
 }  // namespace python
 }  // namespace Quorvel

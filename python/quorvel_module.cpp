@@ -547,6 +547,7 @@ void Bind(py::module_& m) {
       "_descriptions", [] { return DescriptionsJson(); },
       "_descriptions()\n--\n\nThe library's descriptions of its results, as JSON.");
   BindModel(m);
+  BindDiff(m);
   py::register_exception_translator(&TranslateErrors);
 
   py::class_<MapHeaderInfo> header(m, "MapHeaderInfo",

@@ -469,3 +469,34 @@ def __dir__():
 for _cls in (BytesColumn, IntColumn, Map, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn):
     _cls.__module__ = __name__
 del _cls
+
+# What changed between two maps, in the descriptions' namedtuples.
+from . import _diff  # noqa: E402
+
+FieldChange = _RESULTS["FieldChange"]
+TagChange = _RESULTS["TagChange"]
+ClassStat = _RESULTS["ClassStat"]
+DiffSummary = _RESULTS["DiffSummary"]
+MapDiff = _RESULTS["MapDiff"]
+__all__ += ["ClassStat", "DiffSummary", "FieldChange", "MapDiff", "TagChange", "diff"]
+
+
+def diff(a, b, data=False, key=None, *, stat=False, threads=None):
+    """What changed from the map at path `a` to the map at path `b`, as `quorvel diff` finds
+    it: a MapDiff whose Fields, Tags and Summary are the tool's JSON lines (FieldChange,
+    TagChange, DiffSummary) and whose tags' Before and After are Tags. `data` compares the
+    tags' data too (and pairs what is left by content), on `threads` threads (None: one per
+    core); `key` forces one way of pairing: "name", "id" or "position" (None or "auto": name,
+    then id, then content); `stat` fills Summary.Stat as --stat does."""
+    return _diff.diff(_RESULTS, a, b, data, key, stat=stat, threads=threads)
+
+
+def _map_hashes(self, threads=None):
+    """The SHA-256 of each tag's data, in table order, as bytes (None for data not within the
+    file), read from the map's file on `threads` threads (None: one per core): each is
+    `sha256sum` of the file extract writes. MismatchError when the file holds another table
+    now."""
+    return _diff.hashes(self, threads)
+
+
+Map.hashes = _map_hashes

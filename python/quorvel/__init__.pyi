@@ -3,7 +3,7 @@
 import os
 from array import array
 from collections.abc import Iterable, Iterator, Sequence
-from typing import Any, NamedTuple, Protocol, SupportsIndex, TypedDict, overload
+from typing import Any, Literal, NamedTuple, Protocol, SupportsIndex, TypedDict, overload
 
 from _typeshed import ReadableBuffer
 
@@ -286,6 +286,111 @@ class ExtractOutcome(NamedTuple):
     Size: int
     Message: str
 
+class FieldChange(NamedTuple):
+    """A header, index-header or magic field that differs between the two maps (diff).
+    
+    Status: H for a field that is not layout, O for one that follows from where things lie.
+    Record: the record the field is in.
+    Field: the field's name, as info names it.
+    Before: its value in the first map.
+    After: its value in the second map.
+    Layout: true for a field that follows from where things lie (sizes, offsets, counts, the magics)."""
+
+    Status: str
+    Record: str
+    Field: str
+    Before: int
+    After: int
+    Layout: bool
+
+class TagChange(NamedTuple):
+    """A tag of the first map and its pair in the second, or a tag on one side alone (diff); in CSV each tag field is two columns, NAME_a and NAME_b (index_a, class_a, ..., index_b, class_b, ...), empty on a side that has no tag.
+    
+    Status: the letters that apply, in the order ADRKISCHO: A added, D removed, R renamed, K class changed, I identifier changed, S resized, C data changed, O only moved.
+    NumberA: its number in the first map; None when added.
+    NumberB: its number in the second map; None when removed.
+    Rule: what paired the two tags; None when unpaired.
+    Ambiguous: true when the key that paired the tags (or left one alone) is shared by a different number of tags on the two sides, so the pairing is in table order.
+    FolderChanged: for R: true when the folder changed too.
+    Before: the tag in the first map; None when added.
+    After: the tag in the second map; None when removed.
+    FirstDifference: for C: the first byte of the data that differs; else None.
+    BytesDiffering: for C: how many bytes differ; else None."""
+
+    Status: str
+    NumberA: int | None
+    NumberB: int | None
+    Rule: str | None
+    Ambiguous: bool
+    FolderChanged: bool
+    Before: Tag | None
+    After: Tag | None
+    FirstDifference: int | None
+    BytesDiffering: int | None
+
+class ClassStat(NamedTuple):
+    """Bytes added, removed and changed within one class (diff --stat).
+    
+    Class: the class code, four characters.
+    BytesAdded: sizes of added tags, plus what resized tags grew by.
+    BytesRemoved: sizes of removed tags, plus what resized tags shrank by.
+    BytesChanged: bytes that differ in tags whose data changed at the same size (with --data)."""
+
+    Class: str
+    BytesAdded: int
+    BytesRemoved: int
+    BytesChanged: int
+
+class DiffSummary(NamedTuple):
+    """The last line of a diff: each kind of change counted, listed or not, and the verdict.
+    
+    Added: tags added (A).
+    Removed: tags removed (D).
+    Renamed: tags renamed (R).
+    ClassChanged: tags whose class changed (K).
+    IdentifierChanged: tags whose identifier changed (I).
+    Resized: tags resized (S).
+    DataChanged: tags whose data changed at the same size (C).
+    HeaderChanged: header fields that are not layout and differ (H).
+    OnlyMoved: tags whose offset or table position alone changed (O).
+    Ambiguous: pairs and unpaired tags marked ambiguous.
+    FilteredOut: changes not listed because of the filters.
+    Verdict: the verdict on the two maps.
+    DataCompared: whether the tags' data was compared (--data).
+    Stat: per class code, the bytes added, removed and changed (--stat); else []."""
+
+    Added: int
+    Removed: int
+    Renamed: int
+    ClassChanged: int
+    IdentifierChanged: int
+    Resized: int
+    DataChanged: int
+    HeaderChanged: int
+    OnlyMoved: int
+    Ambiguous: int
+    FilteredOut: int
+    Verdict: str
+    DataCompared: bool
+    Stat: list[ClassStat]
+
+class MapDiff(NamedTuple):
+    """What changed from one map to another.
+    
+    PathA: the first map's path, as given.
+    PathB: the second map's path, as given.
+    DataCompared: whether the tags' data was compared (--data).
+    Fields: the header, index-header and magic fields listed, in the records' order.
+    Tags: the tag changes listed: the first map's tags in table order, then the added ones in the second's.
+    Summary: every kind of change counted, and the verdict."""
+
+    PathA: str
+    PathB: str
+    DataCompared: bool
+    Fields: list[FieldChange]
+    Tags: list[TagChange]
+    Summary: DiffSummary
+
 Extracted = ManifestLine
 ExtractFailure = ExtractOutcome
 class MapObjectInfo(Sequence[Tag]):
@@ -332,6 +437,7 @@ class Map:
         name: str | None = None,
         id: int | str | None = None,
     ) -> list[Tag]: ...
+    def hashes(self, threads: int | None = None) -> list[bytes | None]: ...
 
 class Error(Exception):
     message: str
@@ -369,6 +475,15 @@ class _Writable(Protocol):
 
 def report(source: _Source, out: _Path | _Writable, path: _Path = "") -> None: ...
 def read_data(path: _Path, tag: Tag | int) -> bytes: ...
+def diff(
+    a: _Path,
+    b: _Path,
+    data: bool = False,
+    key: Literal["auto", "name", "id", "position"] | None = None,
+    *,
+    stat: bool = False,
+    threads: int | None = None,
+) -> MapDiff: ...
 def extract(
     path: _Path,
     folder: _Path,

@@ -11,7 +11,22 @@ import collections
 import json
 
 # The results Python hands out, by their descriptions' names.
-NAMEDTUPLES = ("Tag", "Finding", "Region", "Gap", "Side", "Overlap", "Layout", "ManifestLine", "ExtractOutcome")
+NAMEDTUPLES = (
+    "Tag",
+    "Finding",
+    "Region",
+    "Gap",
+    "Side",
+    "Overlap",
+    "Layout",
+    "ManifestLine",
+    "ExtractOutcome",
+    "FieldChange",
+    "TagChange",
+    "ClassStat",
+    "DiffSummary",
+    "MapDiff",
+)
 # Names the module has given these types before, kept.
 ALIASES = {"Extracted": "ManifestLine", "ExtractFailure": "ExtractOutcome"}
 # The records the compiled layer binds as classes, and their descriptions.

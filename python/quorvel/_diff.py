@@ -1,0 +1,49 @@
+"""What changed between two maps (quorvel.diff), and each tag's SHA-256 (Map.hashes): the
+results are the namedtuples the descriptions make, so that a MapDiff's parts, as dicts, are the
+lines of `quorvel diff --format json`."""
+
+import os as _os
+
+from . import _quorvel
+
+KEYS = ("auto", "name", "id", "position")
+
+
+def _threads(threads):
+    if threads is None:
+        try:
+            return len(_os.sched_getaffinity(0))
+        except AttributeError:  # not on every platform
+            return _os.cpu_count() or 1
+    if isinstance(threads, bool) or not isinstance(threads, int):
+        raise TypeError(f"threads must be a positive int or None, not {type(threads).__name__}")
+    if threads < 1:
+        raise ValueError(f"threads must be at least 1, not {threads}")
+    return threads
+
+
+def _made(results, plain):
+    """The namedtuples of the plain values the compiled layer gives."""
+    change = results["TagChange"]
+    summary = plain["Summary"]
+    return results["MapDiff"](
+        PathA=plain["PathA"],
+        PathB=plain["PathB"],
+        DataCompared=plain["DataCompared"],
+        Fields=[results["FieldChange"](**field) for field in plain["Fields"]],
+        Tags=[change(**tag) for tag in plain["Tags"]],
+        Summary=results["DiffSummary"](
+            **{**summary, "Stat": [results["ClassStat"](**stat) for stat in summary["Stat"]]}
+        ),
+    )
+
+
+def diff(results, a, b, data=False, key=None, *, stat=False, threads=None):
+    if key is not None and key not in KEYS:
+        raise ValueError(f"key must be one of {', '.join(KEYS)} or None, not {key!r}")
+    plain = _quorvel._diff(a, b, bool(data), key, _threads(threads), bool(stat))
+    return _made(results, plain)
+
+
+def hashes(map_, threads=None):
+    return _quorvel._hashes(map_, _threads(threads))
