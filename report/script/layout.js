@@ -164,21 +164,15 @@ const layout = (function () {
       }
     }
   }
-  // Overlaps the layout's own list leaves out: structure regions with each other, and tags'
-  // data over a structure region other than meta (a tag over the header, say). Made once.
+  // Overlaps the layout's own list leaves out (it has tags with tags and structure regions
+  // with each other): tags' data over a structure region other than meta (a tag over the
+  // header, say). Made once.
   let structureOverlapList = null;
   function structureOverlaps() {
     if (structureOverlapList) return structureOverlapList;
     const list = [];
     const regions = data.Structure.filter((r) => r.Length > 0);
     const most = 4000;
-    for (let a = 0; a < regions.length; a++) {
-      for (let b = a + 1; b < regions.length; b++) {
-        const start = Math.max(regions[a].Start, regions[b].Start);
-        const end = Math.min(regions[a].Start + regions[a].Length, regions[b].Start + regions[b].Length);
-        if (start < end) list.push({Start: start, Length: end - start, what: regions[a].Kind + ' and ' + regions[b].Kind});
-      }
-    }
     for (const region of regions) {
       if (region.Kind === 'meta') continue;
       const end = region.Start + region.Length;
@@ -261,7 +255,8 @@ const layout = (function () {
       }
     }
     const laneTall = rows.structure[1] / structureLanes;
-    let labelsEnd = -Infinity;  // where the last label above the row ends
+    const labelsEnd = [-Infinity, -Infinity];  // where the last label ends in each line above the row
+    let lastLabel = null;
     for (const region of data.Structure) {
       if (region.Length <= 0 || region.Start + region.Length <= v0 || region.Start >= v1) continue;
       const [x, w] = span(region.Start, region.Start + region.Length, 1);
@@ -275,13 +270,21 @@ const layout = (function () {
         const text = svgElement('text', {x: x + 3, y: y + Math.min(18, laneTall - 3)});
         text.textContent = region.Kind;
         fragment.appendChild(text);
-      } else if (x > labelsEnd) {
-        // A region too narrow for its name has it above the row, where there is room, and a
-        // wider target for the pointer.
-        const text = svgElement('text', {class: 'small-label', x, y: rows.structure[0] - 4});
-        text.textContent = region.Kind;
-        fragment.appendChild(text);
-        labelsEnd = x + region.Kind.length * 6.2 + 6;
+      } else {
+        // A region too narrow for its name has it above the row, in the first of two lines
+        // with room, and a wider target for the pointer.
+        // Where neither has, the name joins the last label: the regions lie a pixel or two apart.
+        const line = labelsEnd.findIndex((end) => x > end);
+        if (line >= 0) {
+          lastLabel = svgElement('text', {class: 'small-label', x, y: rows.structure[0] - 2 - 8 * (1 - line)});
+          lastLabel.textContent = region.Kind;
+          lastLabel.dataset.line = String(line);
+          fragment.appendChild(lastLabel);
+          labelsEnd[line] = x + region.Kind.length * 5 + 4;
+        } else if (lastLabel) {
+          lastLabel.textContent += ', ' + region.Kind;
+          labelsEnd[Number(lastLabel.dataset.line)] += region.Kind.length * 5 + 10;
+        }
       }
       if (w < 8) {
         const target = svgElement('rect', {class: 'hit', x: x + w / 2 - 4, y, width: 8, height: laneTall});
@@ -333,15 +336,13 @@ const layout = (function () {
   // the marks.
   function drawLegend() {
     const legend = $('layout-legend');
-    const bytes = new Map();
+    const bytes = new Float64Array(data.Classes.length);
     const from = firstReaching(v0);
-    const to = firstStartingAtOrAfter(v1);
-    for (let k = from, seen = 0; k < to && seen < 200000; k++, seen++) {
-      const tag = byStart[k];
-      const c = T.Class[tag];
-      bytes.set(c, (bytes.get(c) ?? 0) + T.Size[tag]);
-    }
-    const top = [...bytes.entries()].sort((a, b) => b[1] - a[1]);
+    const to = Math.min(firstStartingAtOrAfter(v1), from + 200000);  // enough to rank them
+    for (let k = from; k < to; k++) bytes[T.Class[byStart[k]]] += T.Size[byStart[k]];
+    const top = [];
+    bytes.forEach((b, c) => { if (b > 0) top.push([c, b]); });
+    top.sort((a, b) => b[1] - a[1]);
     const items = [];
     const swatch = (label, className, colour) => {
       const item = element('span', 'legend-item');
@@ -521,11 +522,24 @@ const layout = (function () {
         ? tagDetails(Number(shape.dataset.number)) +
           (shape.dataset.more ? '\nand ' + grouped(Number(shape.dataset.more)) +
             ' smaller tags in this pixel: zoom in to see them' : '')
-        : shape.dataset.details;
+        : shape.classList.contains('region') || shape.classList.contains('hit')
+          ? regionsNear(event) || shape.dataset.details : shape.dataset.details;
     tooltip.hidden = false;
     placeTooltip(event.clientX, event.clientY);
   });
   svg.addEventListener('pointerleave', () => { tooltip.hidden = true; });
+  // Every structure region within a few pixels of the pointer, so that those too small to
+  // hover one by one are all told; null when there is only the one under it.
+  function regionsNear(event) {
+    const box = svg.getBoundingClientRect();
+    const x = ((event.clientX - box.left) / box.width) * width;
+    const from = offsetAt(x - 4);
+    const to = offsetAt(x + 4);
+    const near = data.Structure.filter((r) => r.Length > 0 && r.Start < to && r.Start + r.Length > from);
+    if (near.length < 2 || near.every((r) => xOf(r.Start + r.Length) - xOf(r.Start) > 16)) return null;
+    return near.map((r) => r.Kind + '\n' + signedHex(r.Start) + ' to ' + signedHex(r.Start + r.Length) + '  ' +
+        humanBytes(r.Length)).join('\n\n');
+  }
   // The wheel zooms with Ctrl held or in a focused layout (a click focuses it); otherwise it
   // scrolls the page, as it does everywhere else.
   view.addEventListener('wheel', (event) => {

@@ -309,7 +309,8 @@ const table = (function () {
     const fontOf = (className, tag) => {
       const probe = element(tag, className, 'x');
       (tag === 'button' ? $('head-row') : body).appendChild(probe);
-      const font = getComputedStyle(probe).font;
+      const style = getComputedStyle(probe);
+      const font = style.font || style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
       probe.remove();
       return font;
     };

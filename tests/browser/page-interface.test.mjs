@@ -219,7 +219,7 @@ describe('a pile of overlapping tags', () => {
         Object.fromEntries(pile.map((tag, k) => [tag, {fileOffset: at + 16 * k, size: 512}])));
     const {page, problems} = await open(browser, reportOf(mapPath), {width: 1366, height: 900});
     await page.click('#tag-body tr[data-number="20"]');
-    await page.click('#selected-tag button:not([data-copy])');  // show on layout
+    await page.keyboard.press('Enter');  // shows it on the layout
     for (const tag of pile) {
       const hit = await page.evaluate((number) => {
         const shape = document.querySelector(`#layout-svg [data-number="${number}"]`);
@@ -235,6 +235,7 @@ describe('a pile of overlapping tags', () => {
       await page.mouse.click(hit.x, hit.y);
       assert.deepEqual(await selectedRow(page), [tag]);
     }
+    await (await page.$('#layout')).screenshot({path: join(SHOTS, 'pile-of-ten-layout.png')});
     const listed = await page.$$eval('#selected-tag [data-detail="overlaps"] button', (b) => b.map((x) => Number(x.dataset.number)));
     assert.deepEqual(listed.sort((a, b) => a - b), pile.slice(0, -1));
     await page.click('#selected-tag [data-detail="overlaps"] button');
@@ -496,7 +497,7 @@ describe('the smaller things', () => {
     for (const word of ['header', 'tag-table', 'names', 'gap', 'bitm', 'snd!']) assert.ok(legend.includes(word), `${word}: ${legend}`);
     // Hovered near the right edge and the bottom, the long name's tooltip stays in the window.
     await page.click('#tag-body tr[data-number="1"]');
-    await page.click('#selected-tag button:not([data-copy])');
+    await page.keyboard.press('Enter');  // shows it on the layout
     const shape = await page.$eval('#layout-svg [data-number="1"]', (s) => { const r = s.getBoundingClientRect(); return [r.right - 2, r.top + 4]; });
     await page.mouse.move(...shape);
     const tip = await page.$eval('#tooltip', (t) => { const r = t.getBoundingClientRect(); return {hidden: t.hidden, left: r.left, right: r.right, top: r.top, bottom: r.bottom}; });
@@ -587,6 +588,36 @@ describe('the treemap', () => {
     assert.equal(await shownCount(page), 6);
     assert.ok(await page.$eval('#filter-class', (i) => i.classList.contains('changed') && i.getBoundingClientRect().top >= 0));
     await shot(page, 'treemap-nested');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
+describe('the layout\'s structure', () => {
+  test('overlapping regions stand apart and are marked; small regions are labelled and show their details on hover', async () => {
+    const dump = toolJson('dump', sampleMap(), '--format', 'json');
+    // The name table moved into the tag table.
+    const mapPath = patchedMap(sampleMap(), 'structure-overlap.map', {},
+        [[dump.Header.FileCount, dump.Header.FileTableOffset, dump.Index.TagsOffset + 50]]);
+    const layout = toolJson('layout', mapPath, '--format', 'json');
+    const {page, problems} = await open(browser, reportOf(mapPath), {width: 1366, height: 900});
+    const shapes = await page.$$eval('#layout-svg rect.region', (rects) => Object.fromEntries(rects.map((r) => {
+      const box = r.getBoundingClientRect();
+      return [r.getAttribute('class').split(' ')[1], {top: box.top, bottom: box.bottom, x: box.left + box.width / 2}];
+    })));
+    assert.ok(shapes['tag-table'].bottom <= shapes.names.top || shapes.names.bottom <= shapes['tag-table'].top,
+        JSON.stringify(shapes));
+    const marks = await page.$$eval('#layout-svg .overlap', (m) => m.map((x) => x.dataset.details));
+    assert.ok(marks.some((m) => m.startsWith('overlap: tag-table and names')), JSON.stringify(marks));
+    const labels = await page.$$eval('#layout-svg text', (t) => t.map((x) => x.textContent));
+    for (const region of layout.Regions.filter((r) => r.Kind !== 'tag' && r.Length > 0)) {
+      const {x, top, bottom} = shapes[region.Kind];
+      await page.mouse.move(x, (top + bottom) / 2);
+      const tip = await page.$eval('#tooltip', (t) => (t.hidden ? '' : t.textContent));
+      assert.ok(tip.split('\n\n').some((part) => part.startsWith(region.Kind + '\n')), `${region.Kind}: ${tip}`);
+      assert.ok(labels.some((label) => label.split(', ').includes(region.Kind)), `${region.Kind}: ${labels}`);
+    }
+    await (await page.$('#layout')).screenshot({path: join(SHOTS, 'structure-overlap.png')});
     assert.deepEqual(problems, []);
     await page.close();
   });
