@@ -29,6 +29,21 @@ struct Held {
 // Reachable, so that leak checkers see it as kept, not lost.
 Held* gHeld = nullptr;
 
+// The page of a map that could not be read, said once on stderr: exit status 1 all the same.
+int WriteUnreadableReport(const Options& options, const Error& error) {
+  const std::string& path = options.Paths.front();
+  ReportError(error.what());
+  std::optional<ReplacedFile> file;
+  if (options.Report.File != "-") file.emplace(options.Report.File, path);
+  {
+    Output out(file ? file->Descriptor() : 1);
+    WriteUnreadableReportPage(out, path, error);
+    out.Flush();
+  }
+  if (file) file->Commit();
+  return 1;
+}
+
 }  // namespace
 
 int WriteReport(const Options& options) {
@@ -36,7 +51,13 @@ int WriteReport(const Options& options) {
   try {
     // What the page is made of is kept to the end of the process: freeing a million tags'
     // strings one by one took a sixth of the time, and the system takes the memory back at once.
-    gHeld = new Held(path);
+    try {
+      gHeld = new Held(path);
+    } catch (const OpenError&) {
+      throw;  // no map to tell of
+    } catch (const Error& e) {
+      return WriteUnreadableReport(options, e);
+    }
     Held& held = *gHeld;
     // The extraction paths take the longest to make: on a thread of their own, while the rest
     // is checked and the first of the page written.
@@ -55,8 +76,13 @@ int WriteReport(const Options& options) {
       if (!paths) paths.emplace(making.get());
       return *paths;
     };
-    const MapExamination& examination =
-        held.Examination.emplace(ExamineMap(held.File, options.Check.Checks));
+    const MapExamination* examined = nullptr;
+    try {
+      examined = &held.Examination.emplace(ExamineMap(held.File, options.Check.Checks));
+    } catch (const Error& e) {  // the file changed or failed under the checks
+      return WriteUnreadableReport(options, e);
+    }
+    const MapExamination& examination = *examined;
     const MapLayout& layout = examination.Layout;
     const LayoutAnalysis& analysis = examination.Analysis;
     const CheckReport& report = examination.Report;

@@ -366,16 +366,24 @@ std::vector<ResultDescription> MakeDescriptions() {
                "the file's name in its folder; 0 when it is the name's last part and the "
                "class")}});
   all.push_back(
+      {"ReadFailure",
+       "why a map's table of contents could not be read, and where the reading stopped",
+       {Text("Message", "the error, as the tool prints it"),
+        Nullable(Int64("Offset", "the byte offset it stopped at; null when none is known"))}});
+  all.push_back(
       {"PageData",
        "everything the report page shows of a map",
        {filePath,
         Text("AbsolutePath",
              "the map's path made absolute, so that a copied command works from any folder"),
         Int64("FileLength", "the file's length in bytes"),
+        Nullable(RecordOf("Unreadable", "ReadFailure",
+                          "why the table could not be read, the rest then holding what was "
+                          "read before; null for a map that was read")),
         Int32("PrimaryMagic", "the translation constant of the index header's locations"),
         Int32("SecondaryMagic", "the translation constant of the tags' stored offsets"),
-        RecordOf("Header", "Header", "the file header"),
-        RecordOf("Index", "Index", "the index header"),
+        Nullable(RecordOf("Header", "Header", "the file header; null when it was not read")),
+        Nullable(RecordOf("Index", "Index", "the index header; null when it was not read")),
         ListOf("Findings", FieldType::Record, "Finding", "what check finds"),
         Count("Errors", "findings that are errors, listed or not"),
         Count("Warnings", "findings that are warnings, listed or not"),

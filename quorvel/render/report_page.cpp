@@ -1,9 +1,12 @@
 // The report page: the template with the style, script, policy and the map's JSON put in.
 #include "quorvel/render/report_page.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "quorvel/io/binary_reader.hpp"
+#include "quorvel/io/file_stream.hpp"
 #include "quorvel/render/internal/report_data.hpp"
 #include "quorvel/render/json_escape.hpp"
 
@@ -70,11 +73,8 @@ std::string_view FileNameOf(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-void WriteReportPage(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
-                     const CheckReport& report,
-                     const std::function<const ExtractPaths&()>& extractPaths) {
+// The template with its slots filled; `writeData` writes the map's JSON.
+void WritePage(Output& out, const std::string& path, const std::function<void()>& writeData) {
   using namespace internal::report_assets;
   // The template's slots, each written as it is met.
   const std::string policy = "default-src 'none'; script-src " + HashSource(kScriptSha256) +
@@ -91,15 +91,47 @@ void WriteReportPage(Output& out, const MapLayout& layout, const LayoutAnalysis&
     if (name == "POLICY") {
       out.Write(policy);
     } else if (name == "TITLE") {
-      WriteHtmlText(out, WellFormedText(FileNameOf(layout.Contents.FilePath)));
+      WriteHtmlText(out, WellFormedText(FileNameOf(path)));
     } else if (name == "STYLE") {
       out.Write(kStyle);
     } else if (name == "SCRIPT") {
       out.Write(kScript);
     } else if (name == "DATA") {
-      internal::WriteReportData(out, layout, analysis, report, extractPaths);
+      writeData();
     }
   }
+}
+
+// The header and then the index header, as far as they can be read.
+void ReadWhatComesFirst(internal::UnreadableMap& map) {
+  try {
+    FileStream stream(map.FilePath, FileMode::Open, FileAccess::Read);
+    map.FileLength = stream.Length();
+    BinaryReader br(stream);
+    map.Header.emplace(br);
+    map.Index.emplace(br, map.PrimaryMagic, map.SecondaryMagic, map.Header->IndexOffset,
+                      map.Header->MetaStart);
+  } catch (const Error&) {
+    // What follows the first part that fails is not shown: the error says why.
+  }
+}
+
+}  // namespace
+
+void WriteReportPage(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
+                     const CheckReport& report,
+                     const std::function<const ExtractPaths&()>& extractPaths) {
+  WritePage(out, layout.Contents.FilePath,
+            [&] { internal::WriteReportData(out, layout, analysis, report, extractPaths); });
+}
+
+void WriteUnreadableReportPage(Output& out, const std::string& path, const Error& error) {
+  internal::UnreadableMap map;
+  map.FilePath = path;
+  map.Message = error.what();
+  map.Offset = error.Offset();
+  if (dynamic_cast<const NotSeekableError*>(&error) == nullptr) ReadWhatComesFirst(map);
+  WritePage(out, path, [&] { internal::WriteUnreadableReportData(out, map); });
 }
 
 }  // namespace Quorvel

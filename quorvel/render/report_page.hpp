@@ -9,8 +9,10 @@
 /// several threads may write pages of one map at once, each to its own Output.
 
 #include <functional>
+#include <string>
 
 #include "quorvel/check/map_check.hpp"
+#include "quorvel/error.hpp"
 #include "quorvel/extract/extract_paths.hpp"
 #include "quorvel/layout/layout_analysis.hpp"
 #include "quorvel/layout/map_layout.hpp"
@@ -29,6 +31,15 @@ namespace Quorvel {
 QUORVEL_RENDER_API void WriteReportPage(Output& out, const MapLayout& layout,
                                         const LayoutAnalysis& analysis, const CheckReport& report,
                                         const std::function<const ExtractPaths&()>& extractPaths);
+
+/// The page of a map whose table of contents could not be read: `error` (what reading `path`
+/// threw) and the byte offset where the reading stopped, the header and the index header when
+/// they could be read before it (the file is opened again, read only, for them), the finding
+/// `check` makes of it, and no tags. Throws what its Output throws and std::bad_alloc; what
+/// cannot be read again is left out, never thrown. Nothing is read for a NotSeekableError (a
+/// pipe would wait for a writer).
+QUORVEL_RENDER_API void WriteUnreadableReportPage(Output& out, const std::string& path,
+                                                  const Error& error);
 
 }  // namespace Quorvel
 

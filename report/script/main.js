@@ -34,6 +34,30 @@ for (const input of Object.values(filterInputs)) input.addEventListener('input',
 $('filters').addEventListener('submit', (event) => event.preventDefault());
 $('extract-folder').addEventListener('input', describeSelected);
 
+// A map whose table could not be read: why, where the reading stopped and what came before
+// it, above everything else; the rest of the page shows what was read.
+function showUnreadable() {
+  const failure = data.Unreadable;
+  const box = element('section', 'unreadable');
+  box.id = 'unreadable';
+  box.setAttribute('role', 'alert');
+  box.appendChild(element('h2', '', 'This map could not be read'));
+  box.appendChild(element('p', 'finding-message', visible(failure.Message)));
+  const where = failure.Offset === null ? 'The reading stopped before any byte was read.'
+    : 'The reading stopped at offset ' + hex32(failure.Offset) + ' (' + grouped(failure.Offset) +
+      '), ' + (failure.Offset > data.FileLength ? 'past the file\'s end at ' : 'in a file of ') +
+      grouped(data.FileLength) + ' bytes.';
+  box.appendChild(element('p', '', where)).dataset.unreadable = 'offset';
+  const read = data.Structure.map((region) =>
+    'the ' + region.Kind + ' (' + grouped(region.Length) + ' bytes at ' + hex32(region.Start) + ')');
+  box.appendChild(element('p', '', read.length ? 'Read before it: ' + read.join(' and ') +
+      '; their fields are below. No tag could be listed.' : 'Nothing could be read before it.'))
+      .dataset.unreadable = 'read';
+  document.querySelector('main').prepend(box);
+  $('summary-fields').open = read.length > 0;
+}
+if (data.Unreadable) showUnreadable();
+
 const codes = $('class-codes');
 for (const code of classTrimmed) codes.appendChild(element('option', '', code));
 $('total').textContent = String(tagCount);

@@ -40,8 +40,10 @@ function fillSummary() {
     ['SecondaryMagic', numberAndHex(data.SecondaryMagic)],
     ['Tags', grouped(tagCount)],
   ]);
-  fillFields('summary-header', Object.entries(data.Header).map(([k, v]) => [k, numberAndHex(v)]));
-  fillFields('summary-index', Object.entries(data.Index).map(([k, v]) => [k, numberAndHex(v)]));
+  // A record is null when the reading stopped before it (data.Unreadable).
+  const notRead = [['(not read)', 'the reading stopped before it']];
+  fillFields('summary-header', data.Header ? Object.entries(data.Header).map(([k, v]) => [k, numberAndHex(v)]) : notRead);
+  fillFields('summary-index', data.Index ? Object.entries(data.Index).map(([k, v]) => [k, numberAndHex(v)]) : notRead);
 }
 function fillFindings() {
   const list = document.querySelector('[data-findings]');

@@ -3,9 +3,9 @@
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
-import {existsSync, readdirSync} from 'node:fs';
+import {existsSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {delimiter, dirname, join} from 'node:path';
-import {TOOL, WORK, buildMap, jsonLines, launch, open, shot} from './helpers.mjs';
+import {TOOL, WORK, buildMap, launch, open, shot, toolJson} from './helpers.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -42,4 +42,60 @@ describe('the copied command', () => {
     assert.deepEqual(problems, []);
     await page.close();
   });
+});
+
+describe('a map whose table cannot be read', () => {
+  let good;
+  let dump;
+  let table;
+  before(() => {
+    good = buildMap('readable.map', [['bitm', 1, 64, 'a\\one'], ['snd!', 2, 32, 'a\\two'],
+      ['scnr', 3, 16, 'b\\three']]);
+    dump = toolJson('dump', good, '--format', 'json');
+    table = toolJson('layout', good, '--format', 'json').Regions.find((r) => r.Kind === 'tag-table');
+  });
+  const cases = [
+    {name: 'cut-in-table.map', read: ['header', 'index-header'],
+      make: (bytes) => bytes.subarray(0, table.Start + 20)},
+    {name: 'huge-count.map', read: ['header', 'index-header'],
+      make: (bytes) => { bytes.writeInt32LE(1 << 28, dump.Header.IndexOffset + 24); return bytes; }},
+    {name: 'cut-in-index.map', read: ['header'],
+      make: (bytes) => bytes.subarray(0, dump.Header.IndexOffset + 10)},
+    {name: 'cut-in-header.map', read: [], make: (bytes) => bytes.subarray(0, 100)},
+  ];
+  for (const c of cases) {
+    test(`shows the error, where the reading stopped and what was read: ${c.name}`, async () => {
+      writeFileSync(join(WORK, c.name), c.make(Buffer.from(readFileSync(good))));
+      const expected = spawnSync(TOOL, ['check', c.name, '--format', 'json'], {cwd: WORK});
+      const finding = JSON.parse(expected.stdout.toString().split('\n')[0]);
+      rmSync(join(WORK, c.name + '.html'), {force: true});
+      const report = reportFromWork(c.name);
+      assert.equal(report.status, 1);
+      assert.equal(report.err, 'quorvel: ' + finding.Message + '\n', 'the error, once');
+      assert.ok(existsSync(report.page));
+      const {page, problems} = await open(browser, report.page, {width: 1366, height: 768});
+      const shown = await page.$eval('#unreadable', (box) => ({
+        text: box.textContent,
+        where: box.querySelector('[data-unreadable="offset"]').textContent,
+        read: box.querySelector('[data-unreadable="read"]').textContent,
+        inSight: box.getBoundingClientRect().bottom <= innerHeight,
+      }));
+      assert.ok(shown.text.includes(finding.Message), shown.text);
+      assert.ok(shown.where.includes('0x' + finding.Offset.toString(16).toUpperCase().padStart(8, '0')), shown.where);
+      assert.ok(shown.inSight);
+      for (const kind of ['header', 'index-header']) {
+        assert.equal(shown.read.includes('the ' + kind + ' ('), c.read.includes(kind), shown.read);
+      }
+      const fields = await page.$$eval('#summary-header tbody th, #summary-index tbody th', (cells) =>
+        cells.map((cell) => cell.textContent));
+      if (c.read.includes('header')) assert.ok(fields.includes('IndexOffset'));
+      assert.equal(fields.includes('TagsOffset'), c.read.includes('index-header'));
+      const listed = await page.$$eval('[data-findings] li', (items) => items.map((i) => i.dataset.check));
+      assert.deepEqual(listed, ['unreadable']);
+      assert.equal(await page.$eval('[data-count]', (node) => node.textContent), '0');
+      assert.deepEqual(problems, []);
+      await shot(page, 'unreadable-' + c.name.replace('.map', ''));
+      await page.close();
+    });
+  }
 });

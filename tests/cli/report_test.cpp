@@ -112,13 +112,12 @@ TEST(ReportTest, APageIsWrittenWholeOrNotAtAllAndNeverOverTheMap) {
     return names;
   };
 
-  // An unreadable map: the old page stays, and nothing else is left beside it.
-  testing::WriteFile(dir.File("cut.map"), {1, 2, 3});
-  ProcessResult cut = RunQuorvel({"report", dir.File("cut.map"), "-o", out});
-  EXPECT_EQ(cut.ExitStatus, 1);
-  EXPECT_THAT(cut.Err, HasSubstr(dir.File("cut.map")));
+  // A map that cannot be opened: the old page stays, and nothing else is left beside it.
+  ProcessResult none = RunQuorvel({"report", dir.File("none.map"), "-o", out});
+  EXPECT_EQ(none.ExitStatus, 1);
+  EXPECT_THAT(none.Err, HasSubstr(dir.File("none.map")));
   EXPECT_EQ(Slurp(out), "old");
-  EXPECT_EQ(entries(), (std::vector<std::string>{"cut.map", "page.html", "sample.map"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"page.html", "sample.map"}));
 
   const std::string mapBytes = Slurp(map);
   std::filesystem::create_hard_link(map, dir.File("same.map"));
@@ -139,6 +138,63 @@ TEST(ReportTest, APageIsWrittenWholeOrNotAtAllAndNeverOverTheMap) {
   ProcessResult done = RunQuorvel({"report", map, "-o", out});
   EXPECT_EQ(done.ExitStatus, 0) << done.Err;
   EXPECT_THAT(Slurp(out), StartsWith("<!DOCTYPE html>"));
+}
+
+// A map whose table cannot be read still gets its page: the error once on stderr, exit status
+// 1, and in the data the error, where it stopped, and the records read before it.
+TEST(ReportTest, AnUnreadableMapGetsAPageOfWhatWasRead) {
+  testing::TempDir dir;
+  testing::MapBuilder builder;
+  builder.AddTag({"bitm", 1, 64, "a\\one"}).AddTag({"snd!", 2, 32, "a\\two"});
+  const testing::BuiltMap built = builder.Build();
+  auto cut = [&](std::size_t length) {
+    return testing::Bytes(built.FileBytes.begin(), built.FileBytes.begin() + length);
+  };
+  testing::Bytes hugeCount = built.FileBytes;
+  const std::size_t countAt = static_cast<std::size_t>(built.IndexOffset) + 24;
+  hugeCount[countAt + 3] = 0x10;  // 2^28 tags
+  struct Case {
+    std::string Name;
+    testing::Bytes Bytes;
+    bool HeaderRead, IndexRead;
+  };
+  const std::vector<Case> kCases = {
+      {"cut-in-table", cut(static_cast<std::size_t>(built.TagsOffset) + 20), true, true},
+      {"huge-count", hugeCount, true, true},
+      {"cut-in-index", cut(static_cast<std::size_t>(built.IndexOffset) + 10), true, false},
+      {"cut-in-header", cut(100), false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    const std::string map = dir.File(c.Name + ".map");
+    testing::WriteFile(map, c.Bytes);
+    ProcessResult check = RunQuorvel({"check", map, "--format", "json"});
+    rapidjson::Document finding;
+    finding.Parse(check.Out.substr(0, check.Out.find('\n')).c_str());
+    ASSERT_TRUE(finding.IsObject()) << check.Out;
+    const std::string message = finding["Message"].GetString();
+
+    for (const std::string& out : {dir.File(c.Name + ".html"), std::string("-")}) {
+      ProcessResult result = RunQuorvel({"report", map, "-o", out});
+      EXPECT_EQ(result.ExitStatus, 1);
+      EXPECT_EQ(result.Err, "quorvel: " + message + "\n");
+      rapidjson::Document data;
+      data.Parse(DataOf(out == "-" ? result.Out : Slurp(out)).c_str());
+      ASSERT_TRUE(data.IsObject());
+      ASSERT_TRUE(data["Unreadable"].IsObject());
+      EXPECT_EQ(data["Unreadable"]["Message"].GetString(), message);
+      EXPECT_EQ(data["Unreadable"]["Offset"].GetInt64(), finding["Offset"].GetInt64());
+      EXPECT_EQ(data["Header"].IsObject(), c.HeaderRead);
+      EXPECT_EQ(data["Index"].IsObject(), c.IndexRead);
+      if (c.IndexRead) {
+        EXPECT_EQ(data["Index"]["TagsOffset"].GetInt(), built.TagsOffset);
+      }
+      EXPECT_EQ(data["Structure"].Size(), (c.HeaderRead ? 1u : 0u) + (c.IndexRead ? 1u : 0u));
+      ASSERT_EQ(data["Findings"].Size(), 1u);
+      EXPECT_STREQ(data["Findings"][0]["Check"].GetString(), "unreadable");
+      EXPECT_EQ(data["Tags"]["Name"].Size(), 0u);
+    }
+  }
 }
 
 TEST(ReportTest, TakesOneMapAndAFile) {

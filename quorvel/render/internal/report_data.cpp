@@ -18,6 +18,7 @@
 
 #include "quorvel/data/tag_data.hpp"
 #include "quorvel/fields/field_values.hpp"
+#include "quorvel/map/format.hpp"
 #include "quorvel/render/json_escape.hpp"
 
 namespace Quorvel {
@@ -173,7 +174,94 @@ std::string AbsolutePathOf(const std::string& path) {
   }
 }
 
+// The page's first keys, as far as FilePath..Index; what was not read is null.
+void WriteHead(DataWriter& json, const std::string& path, std::int64_t fileLength,
+               const UnreadableMap* unreadable, std::int32_t primaryMagic,
+               std::int32_t secondaryMagic, const MapHeaderInfo* header,
+               const MapIndexHeaderInfo* index) {
+  json.Raw("{\"FilePath\":");
+  json.String(WellFormedText(path));
+  json.Key("AbsolutePath");
+  json.String(WellFormedText(AbsolutePathOf(path)));
+  json.Key("FileLength");
+  json.Number(fileLength);
+  json.Key("Unreadable");
+  if (unreadable) {
+    json.Raw("{\"Message\":");
+    json.String(WellFormedText(unreadable->Message));
+    json.Key("Offset");
+    if (unreadable->Offset) {
+      json.Number(*unreadable->Offset);
+    } else {
+      json.Raw("null");
+    }
+    json.Raw("}");
+  } else {
+    json.Raw("null");
+  }
+  json.Key("PrimaryMagic");
+  json.Number(primaryMagic);
+  json.Key("SecondaryMagic");
+  json.Number(secondaryMagic);
+  json.Key("Header");
+  if (header) {
+    json.Fields(HeaderValues(*header));
+  } else {
+    json.Raw("null");
+  }
+  json.Key("Index");
+  if (index) {
+    json.Fields(IndexValues(*index));
+  } else {
+    json.Raw("null");
+  }
+}
+
+void WriteStructureRegion(DataWriter& json, RegionKind kind, std::int64_t start,
+                          std::int64_t length) {
+  json.Raw("{\"Kind\":");
+  json.String(KindName(kind));
+  json.Key("Start");
+  json.Number(start);
+  json.Key("Length");
+  json.Number(length);
+  // A region as layout has it, of which these are never a tag's.
+  json.Raw(",\"Number\":null,\"Name\":null}");
+}
+
 }  // namespace
+
+void WriteUnreadableReportData(Output& out, const UnreadableMap& map) {
+  DataWriter json(out);
+  WriteHead(json, map.FilePath, map.FileLength, &map, map.PrimaryMagic, map.SecondaryMagic,
+            map.Header ? &*map.Header : nullptr, map.Index ? &*map.Index : nullptr);
+  // The one finding `check` makes of it.
+  json.Key("Findings");
+  json.Raw("[{\"FilePath\":");
+  json.String(WellFormedText(map.FilePath));
+  json.Raw(",\"Check\":\"unreadable\",\"Severity\":\"error\",\"Offset\":");
+  if (map.Offset) {
+    json.Number(*map.Offset);
+  } else {
+    json.Raw("null");
+  }
+  json.Key("Message");
+  json.String(WellFormedText(map.Message));
+  json.Raw(",\"Tags\":[],\"Omitted\":0}],\"Errors\":1,\"Warnings\":0");
+  json.Key("Structure");
+  json.Raw("[");
+  if (map.Header) WriteStructureRegion(json, RegionKind::Header, 0, MapFormat::kHeaderBytes);
+  if (map.Index) {
+    json.Raw(map.Header ? "," : "");
+    WriteStructureRegion(json, RegionKind::IndexHeader, map.Header->IndexOffset,
+                         MapFormat::kIndexHeaderBytes);
+  }
+  json.Raw("],\"Gaps\":[],\"Overlaps\":[],\"OverlapsOmitted\":0,\"Classes\":[]");
+  json.Raw(
+      ",\"Tags\":{\"Class\":[],\"Identifier\":[],\"Offset\":[],\"Size\":[],"
+      "\"FileOffset\":[],\"Folder\":[],\"InFolder\":[],\"Name\":[],\"File\":[]}");
+  json.Raw(",\"Folders\":[]}");
+}
 
 void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
                      const CheckReport& report,
@@ -183,20 +271,8 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   const std::size_t count = objects.Name.size();
   DataWriter json(out);
 
-  json.Raw("{\"FilePath\":");
-  json.String(WellFormedText(map.FilePath));
-  json.Key("AbsolutePath");
-  json.String(WellFormedText(AbsolutePathOf(map.FilePath)));
-  json.Key("FileLength");
-  json.Number(layout.FileLength);
-  json.Key("PrimaryMagic");
-  json.Number(map.PrimaryMagic);
-  json.Key("SecondaryMagic");
-  json.Number(map.SecondaryMagic);
-  json.Key("Header");
-  json.Fields(HeaderValues(map.Header));
-  json.Key("Index");
-  json.Fields(IndexValues(map.Index));
+  WriteHead(json, map.FilePath, layout.FileLength, nullptr, map.PrimaryMagic, map.SecondaryMagic,
+            &map.Header, &map.Index);
 
   json.Key("Findings");
   json.Array(report.Findings.size(), [&](std::size_t i) {
@@ -226,14 +302,7 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   json.Key("Structure");
   json.Array(layout.Structure.size(), [&](std::size_t i) {
     const Region& region = layout.Structure[i];
-    json.Raw("{\"Kind\":");
-    json.String(KindName(region.Kind));
-    json.Key("Start");
-    json.Number(region.Start);
-    json.Key("Length");
-    json.Number(region.Length);
-    // A region as layout has it, of which these are never a tag's.
-    json.Raw(",\"Number\":null,\"Name\":null}");
+    WriteStructureRegion(json, region.Kind, region.Start, region.Length);
   });
   json.Key("Gaps");
   json.Array(analysis.Gaps.size(), [&](std::size_t i) {

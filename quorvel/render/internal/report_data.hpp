@@ -1,12 +1,17 @@
 #ifndef QUORVEL_RENDER_INTERNAL_REPORT_DATA_HPP_
 #define QUORVEL_RENDER_INTERNAL_REPORT_DATA_HPP_
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "quorvel/check/map_check.hpp"
 #include "quorvel/extract/extract_paths.hpp"
 #include "quorvel/layout/layout_analysis.hpp"
 #include "quorvel/layout/map_layout.hpp"
+#include "quorvel/map/map_header_info.hpp"
+#include "quorvel/map/map_index_header_info.hpp"
 #include "quorvel/render/output.hpp"
 
 namespace Quorvel {
@@ -15,6 +20,8 @@ namespace internal {
 // The report page's data: one JSON object, safe inside an HTML <script> element.
 //   FilePath, FileLength, PrimaryMagic, SecondaryMagic, Header{...}, Index{...}: as `dump`
 //   AbsolutePath  FilePath made absolute, for the copied command
+//   Unreadable    null, or {Message, Offset} for a map whose table could not be read
+//                 (WriteUnreadableReportData)
 //   Findings [{Check, Severity, Offset, Message, Tags, Omitted}], Errors, Warnings: as `check`
 //   Structure [{Kind, Start, Length}], Gaps, Overlaps, OverlapsOmitted: as `layout`
 //   Classes   the class codes, each once; Tags.Class holds an index into it
@@ -32,6 +39,23 @@ namespace internal {
 void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
                      const CheckReport& report,
                      const std::function<const ExtractPaths&()>& extractPaths);
+
+// What was read of a map before its table of contents could not be: the error that stopped the
+// reading, the header and index header when they came before it.
+struct UnreadableMap {
+  std::string FilePath;
+  std::int64_t FileLength = 0;
+  std::string Message;
+  std::optional<std::int64_t> Offset;
+  std::int32_t PrimaryMagic = 0;
+  std::int32_t SecondaryMagic = 0;
+  std::optional<MapHeaderInfo> Header;
+  std::optional<MapIndexHeaderInfo> Index;  // only with Header
+};
+
+// The same object for such a map: the error as Unreadable and as the one finding, what was read,
+// the regions it lies in, and no tags.
+void WriteUnreadableReportData(Output& out, const UnreadableMap& map);
 
 }  // namespace internal
 }  // namespace Quorvel
