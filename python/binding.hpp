@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ class RecordType {
   }
 
   std::size_t Size() const { return keys_.size(); }
+  // The namedtuple itself.
+  const py::object& Type() const { return type_; }
   // Where field `key` goes. A key the result has not is this module's own mistake.
   std::size_t Slot(std::string_view key) const {
     for (std::size_t i = 0; i < keys_.size(); ++i) {
@@ -142,6 +145,36 @@ T& Self(const py::handle& self) {
 }
 }  // namespace Python
 
+// The cyclic collector held off while a call makes a great many objects that cannot form a
+// cycle (Tags, Regions: tuples of ints and text): each allocation would otherwise set off
+// collections that walk everything made so far, several times the cost of the making.
+class CollectorPause {
+ public:
+#if PY_VERSION_HEX >= 0x030A0000
+  CollectorPause() : was_(PyGC_Disable() == 1) {}
+  ~CollectorPause() {
+    if (was_) PyGC_Enable();
+  }
+#else
+  CollectorPause() : gc_(py::module_::import("gc")), was_(gc_.attr("isenabled")().cast<bool>()) {
+    gc_.attr("disable")();
+  }
+  ~CollectorPause() {
+    if (was_) gc_.attr("enable")();
+  }
+
+ private:
+  py::object gc_;
+
+ public:
+#endif
+  CollectorPause(const CollectorPause&) = delete;
+  CollectorPause& operator=(const CollectorPause&) = delete;
+
+ private:
+  bool was_;
+};
+
 // A value that may be null: None for nothing.
 py::object IntOrNone(bool present, std::int64_t value);
 // A path's bytes as the file system takes them (os.fsencode): str, bytes or os.PathLike.
@@ -155,9 +188,41 @@ py::object TagAt(const MapPtr& map, std::size_t i);
 // A Map read through `stream`, as Map(path) reads one (the bytes of ill-formed names kept).
 MapPtr ReadThrough(Stream& stream, const std::string& path);
 
-// The tags of `map` that the tool's --class, --name and --id select, as Map.select gives them.
-py::list Select(const MapPtr& map, const py::object& classes, const py::object& name,
-                const py::object& id);
+// An open map: a MapFile, and for one read from bytes the Python buffer it reads in place,
+// held exported (so unchanged in size) for as long as the MapFile lives. Shared by a
+// quorvel.MapFile and each call that uses it, so that closing one while a call reads on
+// another thread leaves the call its file. Made and destroyed with the GIL held.
+struct OpenMap {
+  OpenMap() = default;
+  OpenMap(const OpenMap&) = delete;
+  OpenMap& operator=(const OpenMap&) = delete;
+  ~OpenMap();
+
+  std::optional<MapFile> File;
+  Py_buffer View{};
+  bool HoldsView = false;
+};
+using OpenMapPtr = std::shared_ptr<OpenMap>;
+
+// The map a source argument names: a quorvel.MapFile's own open map (ValueError once it is
+// closed), or the map at a path (str, bytes or os.PathLike), opened without the GIL. Any
+// other bytes-like object is a TypeError that points to MapFile.from_bytes: bytes are paths,
+// as they are to os. `what` names the argument in messages.
+OpenMapPtr OpenSource(const py::handle& source, const char* what);
+
+// The number of the tag `tag` names, a Tag of `file`'s map or a tag number: TypeError for
+// anything else, IndexError for a negative number, TagNumberError past the table,
+// MismatchError for a Tag whose values are not those of `file`'s tag of its number.
+std::size_t TagNumberOf(const MapFile& file, const py::handle& tag, const char* what);
+
+// Tag `tag`'s data (`tag` a Tag of the map or a tag number) read from `map` with the GIL
+// released, straight into the bytes returned: one copy at most. `what` names the argument.
+py::bytes TagData(const OpenMapPtr& map, const py::handle& tag, const char* what);
+
+// The tags of `map` that the tool's --class, --name and --id select, as Map.select gives them:
+// Tags, their numbers (`as_numbers`), or a numpy mask over the table (`mask`).
+py::object Select(const MapPtr& map, const py::object& classes, const py::object& name,
+                  const py::object& id, const py::object& asNumbers, const py::object& mask);
 
 // The binders of each source file, called once from the module's.
 void BindModel(py::module_& m);

@@ -1,6 +1,7 @@
 // The model beyond the table: checks, layout, filter, tag data and extraction, and the
 // pictures and pages the render library draws, each over a map named by a path.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,34 +24,114 @@ namespace python {
 
 namespace {
 
-// What a map argument names: a path (str, os.PathLike), or the map's bytes (a bytes-like
-// object) with `name` standing for its path.
-struct MapSource {
-  std::string Path;
-  std::optional<std::vector<std::uint8_t>> Bytes;
+// Thrown from the library's long loops when a signal's handler raised: the Python error is
+// set, and raised once the GIL is back.
+struct Interrupted {};
+
+// Answers Ctrl-C while the library works without the GIL: its long loops call back (see
+// Interruption), and every 20 ms at most the GIL is taken to run Python's signal handlers.
+// What a handler raises (KeyboardInterrupt) leaves the call. Made with the GIL held, on the
+// thread that calls the library.
+class SignalCheck {
+ public:
+  SignalCheck() = default;
+
+  // `call`'s result, or the handler's exception; with the GIL released around it.
+  template <typename Call>
+  auto Run(Call call) -> decltype(call()) {
+    try {
+      Interruption interruption([this] { Poll(); });
+      return call();
+    } catch (const Interrupted&) {
+      py::gil_scoped_acquire acquire;
+      throw py::error_already_set();
+    }
+  }
+
+ private:
+  void Poll() {
+    auto now = std::chrono::steady_clock::now();
+    if (now < next_) return;
+    next_ = now + std::chrono::milliseconds(20);
+    py::gil_scoped_acquire acquire;
+    if (PyErr_CheckSignals() != 0) throw Interrupted{};
+  }
+
+  std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
 };
 
-MapSource SourceOf(const py::object& source, const py::object& name) {
-  if (PyObject_CheckBuffer(source.ptr()) != 0) {
-    py::buffer buffer = py::reinterpret_borrow<py::buffer>(source);
-    py::buffer_info view = buffer.request();
-    if (!PyBuffer_IsContiguous(view.view(), 'C')) {
-      throw py::type_error("needs a contiguous bytes-like object");
-    }
-    const auto* start = static_cast<const std::uint8_t*>(view.ptr);
-    auto size = static_cast<std::size_t>(view.size * view.itemsize);
-    return {PathBytes(name), std::vector<std::uint8_t>(start, start + size)};
+// numpy, or an ImportError that says what needs it.
+py::object NumpyFor(const char* what) {
+  try {
+    return py::module_::import("numpy");
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ImportError)) throw;
+    throw py::import_error(std::string(what) + " needs numpy: pip install numpy");
   }
-  return {PathBytes(source), std::nullopt};
 }
 
-// The layout of the map a MapSource names, read without the GIL.
-MapLayout LayoutOf(MapSource source) {
-  py::gil_scoped_release release;
-  if (!source.Bytes) return ReadLayout(source.Path);
-  MemoryStream stream(std::move(*source.Bytes), source.Path);
-  return ReadLayout(stream, source.Path);
+// A result's namedtuple made with its values, with no tuple between: the type's own
+// allocation, then each slot set, as tuple.__new__ does for a subclass.
+py::object NewRecord(const RecordType& type) {
+  auto* cls = reinterpret_cast<PyTypeObject*>(type.Type().ptr());
+  PyObject* made = cls->tp_alloc(cls, static_cast<Py_ssize_t>(type.Size()));
+  if (made == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(made);
 }
+
+// Many Tags of one map at once: a class code's text made once per code (a table holds a few
+// dozen), the rest from the columns.
+class TagMaker {
+ public:
+  explicit TagMaker(const MapPtr& map) : map_(map) {}
+
+  py::object operator()(std::size_t i) {
+    const Types& types = TheTypes();
+    const MapObjectInfo& o = map_->Objects;
+    py::object tag = NewRecord(types.Tag);
+    for (std::size_t slot = 0; slot < types.TagFields.size(); ++slot) {
+      PyObject* value = nullptr;
+      switch (types.TagFields[slot]) {
+        case TagField::Number:
+          value = PyLong_FromSize_t(i);
+          break;
+        case TagField::Identifier:
+          value = PyLong_FromLong(o.Identifier[i]);
+          break;
+        case TagField::Offset:
+          value = PyLong_FromLong(o.Offset[i]);
+          break;
+        case TagField::Size:
+          value = PyLong_FromLong(o.Size[i]);
+          break;
+        case TagField::FileOffset:
+          value = PyLong_FromLongLong(MapFormat::FileOffsetOf(o.Offset[i], map_->SecondaryMagic));
+          break;
+        case TagField::Class:
+          value = ClassText(o.Class[i]).release().ptr();
+          break;
+        case TagField::Name:
+          value = o.Name[i].empty() ? py::none().release().ptr() : Text(o.Name[i]).release().ptr();
+          break;
+      }
+      if (value == nullptr) throw py::error_already_set();
+      PyTuple_SET_ITEM(tag.ptr(), static_cast<Py_ssize_t>(slot), value);
+    }
+    // Ints and text only: never part of a cycle, so never the collector's to walk.
+    PyObject_GC_UnTrack(tag.ptr());
+    return tag;
+  }
+
+ private:
+  py::object ClassText(const std::string& code) {
+    auto found = classes_.find(code);
+    if (found == classes_.end()) found = classes_.emplace(code, Text(code)).first;
+    return found->second;
+  }
+
+  const MapPtr& map_;
+  std::unordered_map<std::string, py::object> classes_;
+};
 
 // A path as the tool's JSON writes it: bytes that are not UTF-8 as U+FFFD.
 py::str JsonPath(const std::string& path) { return Text(WellFormedText(path)); }
@@ -64,7 +146,32 @@ std::string StrArgument(const py::handle& value, const char* what) {
     throw py::type_error(std::string(what) + " must be a str, not " +
                          Py_TYPE(value.ptr())->tp_name);
   }
-  return value.cast<std::string>();
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(value.ptr(), &size);
+  if (utf8 == nullptr) {
+    // A lone surrogate (from os.fsdecode of bytes that are not UTF-8, say) has no UTF-8.
+    PyErr_Clear();
+    throw py::value_error(std::string(what) + " is not well-formed text: " +
+                          py::repr(value).cast<std::string>() + " holds a lone surrogate");
+  }
+  return std::string(utf8, static_cast<std::size_t>(size));
+}
+
+// An argument that is one str or an iterable of str (not bytes, which iterate as ints).
+std::vector<std::string> StrsArgument(const py::handle& value, const char* what, const char* each) {
+  std::vector<std::string> strings;
+  if (value.is_none()) return strings;
+  if (PyUnicode_Check(value.ptr())) {
+    strings.push_back(StrArgument(value, what));
+    return strings;
+  }
+  if (PyBytes_Check(value.ptr()) || PyByteArray_Check(value.ptr()) ||
+      !py::isinstance<py::iterable>(value)) {
+    throw py::type_error(std::string(what) + " must be a str or an iterable of str, not " +
+                         Py_TYPE(value.ptr())->tp_name);
+  }
+  for (const py::handle& item : value) strings.push_back(StrArgument(item, each));
+  return strings;
 }
 
 // An argument that must be an int, or a TypeError that names it.
@@ -76,75 +183,141 @@ py::int_ IntArgument(const py::handle& value, const char* what) {
   return py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
 }
 
-std::vector<std::string> CheckNamesOf(const py::object& names) {
-  std::vector<std::string> checks;
-  if (names.is_none()) return checks;
-  if (PyUnicode_Check(names.ptr())) {
-    checks.push_back(StrArgument(names, "a check's name"));
-  } else {
-    for (const py::handle& check : names) checks.push_back(StrArgument(check, "a check's name"));
-  }
-  return checks;
+std::vector<std::string> CheckNamesOf(const py::object& names, const char* what) {
+  return StrsArgument(names, what, (std::string("a check's name in ") + what).c_str());
 }
 
-py::list Check(const py::object& source, const py::object& name, const py::object& select,
-               const py::object& ignore, std::size_t maxPerCheck) {
-  CheckOptions options{CheckNamesOf(select), CheckNamesOf(ignore), maxPerCheck};
-  // What the library refuses (a misspelt check name) is a ValueError with its message.
+// max_per_check: an int of 0 or more (0: no cap), not a bool.
+std::size_t MaxPerCheck(const py::handle& value) {
+  if (PyBool_Check(value.ptr()) || !PyLong_Check(value.ptr())) {
+    throw py::type_error("max_per_check must be an int, not " +
+                         std::string(Py_TYPE(value.ptr())->tp_name));
+  }
+  long long cap = PyLong_AsLongLong(value.ptr());
+  if ((cap == -1 && PyErr_Occurred()) || cap < 0) {
+    PyErr_Clear();
+    throw py::value_error("max_per_check must be 0 (no cap) or more, not " +
+                          py::str(value).cast<std::string>());
+  }
+  return static_cast<std::size_t>(cap);
+}
+
+py::object FindingOf(const py::str& path, std::string_view check, const char* severity,
+                     py::object offset, std::string_view message, py::list tags,
+                     std::size_t omitted) {
+  return Record(TheTypes().Finding)
+      .Set("FilePath", path)
+      .Set("Check", py::str(std::string(check)))
+      .Set("Severity", py::str(severity))
+      .Set("Offset", std::move(offset))
+      .Set("Message", Text(message))
+      .Set("Tags", std::move(tags))
+      .Set("Omitted", py::int_(omitted))
+      .Make();
+}
+
+// The findings of `quorvel check` for one map. With `unreadable`, a map that cannot be read
+// is its one `unreadable` finding, as the tool lists it, rather than its error.
+// The options check() is given, or the ValueError, with the library's words (which list the
+// names), for a misspelt name.
+CheckOptions CheckOptionsOf(const py::object& select, const py::object& ignore,
+                            const py::object& maxPerCheck) {
+  CheckOptions options{CheckNamesOf(select, "select"), CheckNamesOf(ignore, "ignore"),
+                       MaxPerCheck(maxPerCheck)};
   try {
     ValidateCheckOptions(options);
   } catch (const ArgumentError& e) {
     throw py::value_error(e.what());
   }
-  MapSource map = SourceOf(source, name);
+  return options;
+}
+
+py::list Check(const py::object& source, const py::object& select, const py::object& ignore,
+               const py::object& maxPerCheck, bool unreadable) {
+  CheckOptions options = CheckOptionsOf(select, ignore, maxPerCheck);
+  OpenMapPtr map;
   CheckReport report;
-  {
+  std::string path;
+  try {
+    map = OpenSource(source, "source");
+    path = map->File->Path();
+    SignalCheck signals;
     py::gil_scoped_release release;
-    if (map.Bytes) {
-      MemoryStream stream(std::move(*map.Bytes), map.Path);
-      report = CheckMap(stream, map.Path, options);
-    } else {
-      report = CheckMap(map.Path, options);
-    }
+    report = signals.Run([&] { return CheckMap(*map->File, options); });
+  } catch (const Error& e) {
+    if (!unreadable || dynamic_cast<const ArgumentError*>(&e) != nullptr) throw;
+    if (path.empty()) path = map ? map->File->Path() : PathBytes(source);
+    py::list result;
+    result.append(FindingOf(JsonPath(path), "unreadable", "error",
+                            e.Offset() ? py::object(py::int_(*e.Offset())) : py::none(),
+                            WellFormedText(e.what()), py::list(), 0));
+    return result;
   }
-  py::str path = JsonPath(map.Path);
+  py::str shownPath = JsonPath(path);
   py::list result;
-  const RecordType& type = TheTypes().Finding;
   for (const Finding& f : report.Findings) {
     py::list tags;
     for (std::size_t tag : f.Tags) tags.append(tag);
-    result.append(Record(type)
-                      .Set("FilePath", path)
-                      .Set("Check", py::str(f.Check))
-                      .Set("Severity", py::str(SeverityName(f.Level)))
-                      .Set("Offset", py::int_(f.Offset))
-                      .Set("Message", Text(f.Message))
-                      .Set("Tags", tags)
-                      .Set("Omitted", py::int_(f.Omitted))
-                      .Make());
+    result.append(FindingOf(shownPath, f.Check, SeverityName(f.Level), py::int_(f.Offset),
+                            f.Message, std::move(tags), f.Omitted));
   }
   return result;
 }
 
-py::object Layout(const py::object& source, const py::object& name) {
-  MapLayout layout = LayoutOf(SourceOf(source, name));
+py::object Layout(const py::object& source) {
+  OpenMapPtr map = OpenSource(source, "source");
+  std::optional<MapLayout> read;
   LayoutAnalysis analysis;
   {
+    SignalCheck signals;
     py::gil_scoped_release release;
-    analysis = Analyse(layout);
+    signals.Run([&] {
+      read.emplace(ReadLayout(*map->File));
+      analysis = Analyse(*read);
+    });
   }
+  const MapLayout& layout = *read;
   const Types& types = TheTypes();
-  py::list regions;
-  for (const Region& r : analysis.Regions) {
-    bool tag = r.Kind == RegionKind::Tag;
-    regions.append(
-        Record(types.Region)
-            .Set("Kind", py::str(KindName(r.Kind)))
-            .Set("Start", py::int_(r.Start))
-            .Set("Length", py::int_(r.Length))
-            .Set("Number", IntOrNone(tag, static_cast<std::int64_t>(r.Number)))
-            .Set("Name", tag ? NameOrNone(layout.Contents.Objects.Name[r.Number]) : py::none())
-            .Make());
+  // A million tags make a million Regions: each made straight into its slots, its kind's
+  // text made once, the collector held off (see CollectorPause).
+  const RecordType& region = types.Region;
+  if (region.Size() != 5) throw std::logic_error("a Region is made of five values here");
+  const auto kind = static_cast<Py_ssize_t>(region.Slot("Kind"));
+  const auto start = static_cast<Py_ssize_t>(region.Slot("Start"));
+  const auto length = static_cast<Py_ssize_t>(region.Slot("Length"));
+  const auto number = static_cast<Py_ssize_t>(region.Slot("Number"));
+  const auto name = static_cast<Py_ssize_t>(region.Slot("Name"));
+  py::object kinds[static_cast<int>(RegionKind::Tag) + 1];
+  for (RegionKind k : {RegionKind::Header, RegionKind::IndexHeader, RegionKind::TagTable,
+                       RegionKind::Names, RegionKind::Meta, RegionKind::Tag}) {
+    kinds[static_cast<int>(k)] = py::str(KindName(k));
+  }
+  const std::vector<std::string>& names = layout.Contents.Objects.Name;
+  py::list regions(analysis.Regions.size());
+  {
+    CollectorPause pause;
+    for (std::size_t i = 0; i < analysis.Regions.size(); ++i) {
+      if ((i & 4095) == 4095 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+      const Region& r = analysis.Regions[i];
+      bool tag = r.Kind == RegionKind::Tag;
+      py::object made = NewRecord(region);
+      PyObject* values[5] = {};
+      values[kind] = kinds[static_cast<int>(r.Kind)].inc_ref().ptr();
+      values[start] = PyLong_FromLongLong(r.Start);
+      values[length] = PyLong_FromLongLong(r.Length);
+      values[number] = tag ? PyLong_FromUnsignedLong(r.Number) : py::none().inc_ref().ptr();
+      values[name] = !tag || names[r.Number].empty() ? py::none().inc_ref().ptr()
+                                                     : Text(names[r.Number]).release().ptr();
+      for (Py_ssize_t slot = 0; slot < 5; ++slot) {
+        if (values[slot] == nullptr) {
+          for (PyObject* value : values) Py_XDECREF(value);
+          throw py::error_already_set();
+        }
+      }
+      for (Py_ssize_t slot = 0; slot < 5; ++slot) PyTuple_SET_ITEM(made.ptr(), slot, values[slot]);
+      PyObject_GC_UnTrack(made.ptr());
+      PyList_SET_ITEM(regions.ptr(), static_cast<Py_ssize_t>(i), made.release().ptr());
+    }
   }
   py::list gaps;
   for (const Gap& g : analysis.Gaps) {
@@ -179,105 +352,127 @@ py::object Layout(const py::object& source, const py::object& name) {
 // The filter the tool's --class, --name and --id make (the library pads class codes), an
 // identifier as an int or as the tool's decimal or 0x text. What the library refuses is a
 // ValueError with its message.
-TagFilter FilterOf(const py::object& classes, const py::object& name, const py::object& id) {
-  TagFilter filter;
-  if (!classes.is_none()) {
-    if (PyUnicode_Check(classes.ptr())) {
-      filter.Classes.push_back(StrArgument(classes, "classes"));
-    } else {
-      for (const py::handle& code : classes) {
-        filter.Classes.push_back(StrArgument(code, "a class code"));
-      }
-    }
+// An identifier as an int (any 32 bits: 0xE08F0001 names the same tag as -527499263, as the
+// tool's 0x hex does) or as the tool's decimal or 0x text.
+std::int32_t IdentifierOf(const py::handle& id) {
+  if (PyUnicode_Check(id.ptr())) {
+    std::string text = StrArgument(id, "id");
+    std::optional<std::int32_t> parsed = ParseIdentifier(text);
+    if (!parsed) throw py::value_error("id: not a 32-bit decimal or 0x hex number: " + text);
+    return *parsed;
   }
-  if (!name.is_none()) filter.NameGlob = StrArgument(name, "name");
-  if (!id.is_none()) {
-    if (PyUnicode_Check(id.ptr())) {
-      filter.Identifier = ParseIdentifier(id.cast<std::string>());
-      if (!filter.Identifier) {
-        throw py::value_error("id: not a 32-bit decimal or 0x hex number: " +
-                              id.cast<std::string>());
-      }
-    } else {
-      py::int_ given = IntArgument(id, "id");
-      long long value = PyLong_AsLongLong(given.ptr());
-      if (value == -1 && PyErr_Occurred()) {
-        PyErr_Clear();
-        throw py::value_error("id: not a 32-bit value");
-      }
-      // The tool takes 0x hex of all 32 bits: 0xE08F0001 names the same tag as -527499263.
-      if (value < INT32_MIN || value > UINT32_MAX) throw py::value_error("id: not a 32-bit value");
-      filter.Identifier = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    }
-  }
-  try {
-    filter.Validate();
-  } catch (const ArgumentError& e) {
-    throw py::value_error(e.what());
-  }
-  return filter;
-}
-
-std::size_t TagNumber(const py::object& tag) {
-  py::object number = py::hasattr(tag, "Number") ? tag.attr("Number") : tag;
-  py::int_ given = IntArgument(number, "tag");
+  py::int_ given = IntArgument(id, "id");
   long long value = PyLong_AsLongLong(given.ptr());
-  if ((value == -1 && PyErr_Occurred()) || value < 0) {
+  if ((value == -1 && PyErr_Occurred()) || value < INT32_MIN || value > UINT32_MAX) {
     PyErr_Clear();
-    throw py::index_error("tag " + py::str(given).cast<std::string>() + " out of range");
+    throw py::value_error("id: not a 32-bit value: " + py::str(given).cast<std::string>());
   }
-  return static_cast<std::size_t>(value);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
-py::bytes ReadData(const py::object& path, const py::object& tag) {
-  std::string bytes = PathBytes(path);
-  std::size_t number = TagNumber(tag);
-  std::vector<std::uint8_t> data;
-  {
-    py::gil_scoped_release release;
-    MapFile file(bytes);
-    if (number >= file.Contents().Objects.Name.size()) {
-      // IndexError, once the GIL is back.
-      throw std::out_of_range("tag " + std::to_string(number) + " out of range (" +
-                              std::to_string(file.Contents().Objects.Name.size()) + " tags)");
+// What the tool's --class, --name and --id select (the library pads class codes), and any
+// of several identifiers. What the library refuses is a ValueError with its message, after
+// the parameter's name.
+struct Selection {
+  TagFilter Filter;
+  std::vector<std::int32_t> Identifiers;  // sorted; only when more than one is asked for
+
+  std::vector<std::size_t> Of(const Map& map) const {
+    std::vector<std::size_t> tags = SelectTags(map, Filter);
+    if (Identifiers.empty()) return tags;
+    const std::vector<std::int32_t>& ids = map.Objects.Identifier;
+    tags.erase(std::remove_if(tags.begin(), tags.end(),
+                              [&](std::size_t i) {
+                                return !std::binary_search(Identifiers.begin(), Identifiers.end(),
+                                                           ids[i]);
+                              }),
+               tags.end());
+    return tags;
+  }
+  bool Takes(const Map& map, std::size_t tag) const {
+    return Filter.Matches(map, tag) &&
+           (Identifiers.empty() || std::binary_search(Identifiers.begin(), Identifiers.end(),
+                                                      map.Objects.Identifier[tag]));
+  }
+};
+
+Selection FilterOf(const py::object& classes, const py::object& name, const py::object& id) {
+  Selection selection;
+  TagFilter& filter = selection.Filter;
+  filter.Classes = StrsArgument(classes, "classes", "a class code in classes");
+  if (!name.is_none()) filter.NameGlob = StrArgument(name, "name");
+  auto validate = [](const TagFilter& part, const char* what) {
+    try {
+      part.Validate();
+    } catch (const ArgumentError& e) {
+      throw py::value_error(std::string(what) + ": " + e.what());
     }
-    data = ReadTagData(file, number);
+  };
+  validate(TagFilter{filter.Classes, std::nullopt, std::nullopt}, "classes");
+  validate(TagFilter{{}, filter.NameGlob, std::nullopt}, "name");
+  if (!id.is_none()) {
+    if (PyUnicode_Check(id.ptr()) || PyIndex_Check(id.ptr()) || PyBool_Check(id.ptr())) {
+      filter.Identifier = IdentifierOf(id);
+    } else if (py::isinstance<py::iterable>(id) && !PyBytes_Check(id.ptr())) {
+      for (const py::handle& each : id) selection.Identifiers.push_back(IdentifierOf(each));
+      std::sort(selection.Identifiers.begin(), selection.Identifiers.end());
+      if (selection.Identifiers.size() == 1) {
+        filter.Identifier = selection.Identifiers[0];
+        selection.Identifiers.clear();
+      } else if (selection.Identifiers.empty()) {
+        throw py::value_error("id: an empty iterable selects nothing; None selects any");
+      }
+    } else {
+      throw py::type_error(std::string("id must be an int, a str, or an iterable of them, not ") +
+                           Py_TYPE(id.ptr())->tp_name);
+    }
   }
-  return py::bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  return selection;
 }
 
-py::object Extract(const py::object& path, const py::object& folderPath, const py::object& classes,
-                   const py::object& name, const py::object& id, bool force) {
-  std::string mapPath = PathBytes(path);
-  std::string folderBytes = PathBytes(folderPath);
-  TagFilter filter = FilterOf(classes, name, id);
-  std::vector<ExtractOutcome> written;
-  std::vector<ExtractOutcome> failed;
-  ExtractEnd end;
-  std::optional<MapFile> file;
-  {
-    py::gil_scoped_release release;
-    file.emplace(mapPath);
-    const Map& map = file->Contents();
-    // As many threads as the machine has, up to 8, for a big map: as the module always did.
-    ExtractPaths places(*file, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
-    OutputFolder folder(folderBytes);
-    ExtractRequest request;
-    request.Tags = SelectTags(map, filter);
-    request.Force = force;
-    // Ctrl-C: Python's handler runs when asked for, with the GIL.
-    request.StopRequested = [] {
-      py::gil_scoped_acquire acquire;
-      return PyErr_CheckSignals() != 0;
-    };
-    request.Report = [&](const ExtractOutcome& outcome) {
-      (outcome.Written ? written : failed).push_back(outcome);
-    };
-    end = ExtractTags(*file, places, folder, request);
+py::bytes ReadData(const py::object& source, const py::object& tag) {
+  return TagData(OpenSource(source, "path"), tag, "tag");
+}
+
+// Makes calls into Python from a run that holds no GIL (the library's hooks), each a while
+// after the last: taking the GIL for every tag of a big map would cost more than the copying.
+class Every {
+ public:
+  explicit Every(std::chrono::milliseconds period) : period_(period) {}
+  // Whether `period` has passed since the last time this said so (or since it was made).
+  bool Due() {
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_ < period_) return false;
+    last_ = now;
+    return true;
   }
-  if (end == ExtractEnd::Stopped) throw py::error_already_set();
+
+ private:
+  std::chrono::milliseconds period_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+// The numbers of `tags` (Tags of `file`'s map or tag numbers) that `filter` also takes, in
+// the order given.
+std::vector<std::size_t> ChosenTags(const MapFile& file, const py::handle& tags,
+                                    const Selection& filter) {
+  if (PyUnicode_Check(tags.ptr()) || PyBytes_Check(tags.ptr()) ||
+      !py::isinstance<py::iterable>(tags)) {
+    throw py::type_error("tags must be an iterable of Tags or tag numbers, or None, not " +
+                         std::string(Py_TYPE(tags.ptr())->tp_name));
+  }
+  std::vector<std::size_t> numbers;
+  for (const py::handle& tag : tags) {
+    std::size_t n = TagNumberOf(file, tag, "a tag of tags");
+    if (filter.Takes(file.Contents(), n)) numbers.push_back(n);
+  }
+  return numbers;
+}
+
+py::object ExtractionOf(const MapFile& file, const std::vector<ExtractOutcome>& written,
+                        const std::vector<ExtractOutcome>& failed) {
   const Types& types = TheTypes();
-  const MapObjectInfo& objects = file->Contents().Objects;
+  const MapObjectInfo& objects = file.Contents().Objects;
   py::list writtenList;
   for (const ExtractOutcome& w : written) {
     writtenList.append(Record(types.ManifestLine)
@@ -299,6 +494,67 @@ py::object Extract(const py::object& path, const py::object& folderPath, const p
                           .Make());
   }
   return types.Extraction(writtenList, failedList);
+}
+
+py::object Extract(const py::object& source, const py::object& folderPath,
+                   const py::object& classes, const py::object& name, const py::object& id,
+                   const py::object& tags, const py::object& force, const py::object& progress) {
+  if (!PyBool_Check(force.ptr())) {
+    throw py::type_error("force must be a bool, not " + std::string(Py_TYPE(force.ptr())->tp_name));
+  }
+  if (!progress.is_none() && PyCallable_Check(progress.ptr()) == 0) {
+    throw py::type_error("progress must be a callable or None, not " +
+                         std::string(Py_TYPE(progress.ptr())->tp_name));
+  }
+  std::string folderBytes = PathBytes(folderPath);
+  Selection filter = FilterOf(classes, name, id);
+  OpenMapPtr map = OpenSource(source, "path");
+  const MapFile& file = *map->File;
+  ExtractRequest request;
+  request.Tags = tags.is_none() ? filter.Of(file.Contents()) : ChosenTags(file, tags, filter);
+  request.Force = force.ptr() == Py_True;
+  std::vector<ExtractOutcome> written;
+  std::vector<ExtractOutcome> failed;
+  std::size_t done = 0;
+  std::int64_t bytes = 0;
+  std::size_t total = request.Tags.size();
+  Every signals(std::chrono::milliseconds(20));
+  Every told(std::chrono::milliseconds(100));
+  // Ctrl-C: Python's handler runs when asked for, with the GIL, every 20 ms at most.
+  request.StopRequested = [&signals] {
+    if (!signals.Due()) return false;
+    py::gil_scoped_acquire acquire;
+    return PyErr_CheckSignals() != 0;
+  };
+  request.Report = [&](const ExtractOutcome& outcome) {
+    (outcome.Written ? written : failed).push_back(outcome);
+    if (outcome.Kind == ExtractOutcomeKind::Stopped) return;
+    ++done;
+    if (outcome.Written) bytes += outcome.Size;
+    if (!progress.is_none() && (done == total || told.Due())) {
+      py::gil_scoped_acquire acquire;
+      progress(done, total, bytes);
+    }
+  };
+  ExtractEnd end = ExtractEnd::Completed;
+  try {
+    py::gil_scoped_release release;
+    // As many threads as the machine has, up to 8, for a big map: as the module always did.
+    ExtractPaths places(file, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+    OutputFolder folder(folderBytes);
+    end = ExtractTags(file, places, folder, request);
+  } catch (py::error_already_set& e) {
+    // What was written goes with what stopped the run (an error of `progress`).
+    e.value().attr("extraction") = ExtractionOf(file, written, failed);
+    throw;
+  }
+  if (end == ExtractEnd::Stopped) {
+    // KeyboardInterrupt, or what the signal's handler raised, with what was written on it.
+    py::error_already_set stopped;
+    stopped.value().attr("extraction") = ExtractionOf(file, written, failed);
+    throw stopped;
+  }
+  return ExtractionOf(file, written, failed);
 }
 
 // ----- Pictures and pages: the render library's writers, the tool's bytes.
@@ -337,23 +593,12 @@ class PythonWrites : public BlockSink {
   std::unique_ptr<py::error_already_set> failure_;
 };
 
-// A map argument opened as a MapFile, its bytes (when given) kept for as long as it lives.
-struct OpenedMap {
-  explicit OpenedMap(MapSource source)
-      : Bytes(std::move(source.Bytes)),
-        File(Bytes ? MapFile::FromBytes(Bytes->data(), Bytes->size(), source.Path)
-                   : MapFile(source.Path)) {}
-  std::optional<std::vector<std::uint8_t>> Bytes;
-  MapFile File;
-};
-
-py::str LayoutSvg(const py::object& source, const py::object& name) {
-  MapSource map = SourceOf(source, name);
+py::str LayoutSvg(const py::object& source) {
+  OpenMapPtr opened = OpenSource(source, "source");
   GatheredBytes svg;
   {
     py::gil_scoped_release release;
-    OpenedMap opened(std::move(map));
-    MapLayout layout = ReadLayout(opened.File);
+    MapLayout layout = ReadLayout(*opened->File);
     LayoutAnalysis analysis = Analyse(layout);
     Output out(svg);
     WriteLayoutSvg(out, layout, analysis);
@@ -362,16 +607,15 @@ py::str LayoutSvg(const py::object& source, const py::object& name) {
   return Text(svg.Bytes);
 }
 
-void Report(const py::object& source, const py::object& name, const py::object& write) {
-  MapSource map = SourceOf(source, name);
+void Report(const py::object& source, const py::object& write) {
+  OpenMapPtr opened = OpenSource(source, "source");
   PythonWrites sink(write);
   try {
     py::gil_scoped_release release;
-    OpenedMap opened(std::move(map));
     // As the tool makes the page: the extraction paths on a thread of their own while the
     // rest is checked, on this one when the system gives none.
     std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-    auto make = [&opened, threads] { return ExtractPaths(opened.File, threads); };
+    auto make = [&opened, threads] { return ExtractPaths(*opened->File, threads); };
     std::future<ExtractPaths> making;
     try {
       making = std::async(std::launch::async, make);
@@ -383,7 +627,7 @@ void Report(const py::object& source, const py::object& name, const py::object& 
       if (!paths) paths.emplace(making.get());
       return *paths;
     };
-    MapExamination examination = ExamineMap(opened.File);
+    MapExamination examination = ExamineMap(*opened->File);
     Output out(sink);
     WriteReportPage(out, examination.Layout, examination.Analysis, examination.Report,
                     extractPaths);
@@ -395,29 +639,77 @@ void Report(const py::object& source, const py::object& name, const py::object& 
 
 }  // namespace
 
-py::list Select(const MapPtr& map, const py::object& classes, const py::object& name,
-                const py::object& id) {
-  TagFilter filter = FilterOf(classes, name, id);
-  py::list tags;
-  for (std::size_t i : SelectTags(*map, filter)) tags.append(TagAt(map, i));
-  return tags;
+py::object Select(const MapPtr& map, const py::object& classes, const py::object& name,
+                  const py::object& id, const py::object& asNumbers, const py::object& mask) {
+  for (const auto& [flag, what] : {std::pair{&asNumbers, "as_numbers"}, {&mask, "mask"}}) {
+    if (!PyBool_Check(flag->ptr())) {
+      throw py::type_error(std::string(what) + " must be a bool, not " +
+                           Py_TYPE(flag->ptr())->tp_name);
+    }
+  }
+  if (asNumbers.ptr() == Py_True && mask.ptr() == Py_True) {
+    throw py::value_error("as_numbers and mask: ask for one of them");
+  }
+  Selection filter = FilterOf(classes, name, id);
+  py::object numpy;
+  if (mask.ptr() == Py_True) numpy = NumpyFor("select(mask=True)");
+  std::vector<std::size_t> selected;
+  {
+    SignalCheck signals;
+    py::gil_scoped_release release;
+    selected = signals.Run([&] { return filter.Of(*map); });
+  }
+  if (mask.ptr() == Py_True) {
+    py::object array = numpy.attr("zeros")(map->Objects.Size.size(), numpy.attr("bool_"));
+    py::buffer_info view = py::reinterpret_borrow<py::buffer>(array).request(true);
+    auto* flags = static_cast<bool*>(view.ptr);
+    for (std::size_t i : selected) flags[i] = true;
+    return array;
+  }
+  py::list result(selected.size());
+  CollectorPause pause;
+  TagMaker tag(map);
+  for (std::size_t k = 0; k < selected.size(); ++k) {
+    if ((k & 4095) == 4095 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+    py::object item = asNumbers.ptr() == Py_True ? py::int_(selected[k]) : tag(selected[k]);
+    PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(k), item.release().ptr());
+  }
+  return result;
 }
 
 void BindModel(py::module_& m) {
-  m.def("_check", &Check, py::arg("source"), py::arg("path"), py::arg("select"), py::arg("ignore"),
-        py::arg("max_per_check"),
-        "_check(source, path, select, ignore, max_per_check)\n--\n\nSee quorvel.check.");
-  m.def("_layout", &Layout, py::arg("source"), py::arg("path"),
-        "_layout(source, path)\n--\n\nSee quorvel.layout.");
-  m.def("_layout_svg", &LayoutSvg, py::arg("source"), py::arg("path"),
-        "_layout_svg(source, path)\n--\n\nSee quorvel.layout_svg.");
-  m.def("_report", &Report, py::arg("source"), py::arg("path"), py::arg("write"),
-        "_report(source, path, write)\n--\n\nSee quorvel.report.");
+  m.def("_check", &Check, py::arg("source"), py::arg("select"), py::arg("ignore"),
+        py::arg("max_per_check"), py::arg("unreadable"),
+        "_check(source, select, ignore, max_per_check, unreadable)\n--\n\nSee quorvel.check.");
+  m.def(
+      "_check_options",
+      [](const py::object& select, const py::object& ignore, const py::object& maxPerCheck) {
+        CheckOptionsOf(select, ignore, maxPerCheck);
+      },
+      py::arg("select"), py::arg("ignore"), py::arg("max_per_check"),
+      "_check_options(select, ignore, max_per_check)\n--\n\nRaises for check()'s wrong "
+      "arguments.");
+  m.def(
+      "_checks",
+      [] {
+        py::list checks;
+        for (std::string_view name : CheckNames()) {
+          checks.append(py::make_tuple(py::str(std::string(name)), SeverityName(SeverityOf(name))));
+        }
+        return checks;
+      },
+      "_checks()\n--\n\nEach check's name and severity.");
+  m.def("_layout", &Layout, py::arg("source"), "_layout(source)\n--\n\nSee quorvel.layout.");
+  m.def("_layout_svg", &LayoutSvg, py::arg("source"),
+        "_layout_svg(source)\n--\n\nSee quorvel.layout_svg.");
+  m.def("_report", &Report, py::arg("source"), py::arg("write"),
+        "_report(source, write)\n--\n\nSee quorvel.report.");
   m.def("_read_data", &ReadData, py::arg("path"), py::arg("tag"),
         "_read_data(path, tag)\n--\n\nSee quorvel.read_data.");
   m.def("_extract", &Extract, py::arg("path"), py::arg("folder"), py::arg("classes"),
-        py::arg("name"), py::arg("id"), py::arg("force"),
-        "_extract(path, folder, classes, name, id, force)\n--\n\nSee quorvel.extract.");
+        py::arg("name"), py::arg("id"), py::arg("tags"), py::arg("force"), py::arg("progress"),
+        "_extract(path, folder, classes, name, id, tags, force, progress)\n--\n\nSee "
+        "quorvel.extract.");
 }
 
 }  // namespace python

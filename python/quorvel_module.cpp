@@ -361,6 +361,15 @@ void TranslateErrors(std::exception_ptr thrown) {
     raise("DataNotWithinFileError", e, std::nullopt);
   } catch (const PlaceError& e) {
     raise("PlaceError", e, std::nullopt);
+  } catch (const MapChangedError& e) {
+    raise("MapChangedError", e, std::nullopt);
+  } catch (const TagNumberError& e) {
+    raise("TagNumberError", e, std::nullopt);
+  } catch (const MismatchError& e) {
+    raise("MismatchError", e, std::nullopt);
+  } catch (const ArgumentError& e) {
+    // A caller's mistake, not the map's: ValueError, with the library's words.
+    PyErr_SetString(PyExc_ValueError, e.what());
   } catch (const Error& e) {
     raise("Error", e, std::nullopt);
   } catch (const std::bad_alloc&) {
@@ -547,6 +556,7 @@ void Bind(py::module_& m) {
       "_descriptions", [] { return DescriptionsJson(); },
       "_descriptions()\n--\n\nThe library's descriptions of its results, as JSON.");
   BindModel(m);
+  BindMapFile(m);
   BindDiff(m);
   py::register_exception_translator(&TranslateErrors);
 
@@ -792,16 +802,21 @@ void Bind(py::module_& m) {
       .def(
           "select",
           [](const py::object& self, const py::object& classes, const py::object& name,
-             const py::object& id) {
+             const py::object& id, const py::object& asNumbers, const py::object& mask) {
             Python::Self<Map>(self);
-            return Select(self.cast<MapPtr>(), classes, name, id);
+            return Select(self.cast<MapPtr>(), classes, name, id, asNumbers, mask);
           },
           py::arg("classes") = py::none(), py::arg("name") = py::none(), py::arg("id") = py::none(),
-          "select($self, /, classes=None, name=None, id=None)\n--\n\n"
+          py::kw_only(), py::arg("as_numbers") = false, py::arg("mask") = false,
+          "select($self, /, classes=None, name=None, id=None, *, as_numbers=False, "
+          "mask=False)\n--\n\n"
           "The tags that `quorvel tags --class ... --name ... --id ...` shows, in table "
           "order: any of the class codes `classes` (a str or an iterable of str; \"sky\" "
           "finds \"sky \"), the shell wildcard `name` against the whole name, the "
-          "identifier `id` (an int, or decimal or 0x text).")
+          "identifier `id` (an int, or decimal or 0x text, or an iterable of them for any "
+          "one). As Tags, or as their numbers with `as_numbers`, or with `mask` as a numpy "
+          "array of bools, one per tag. ValueError, with the library's words, for a class code "
+          "or wildcard that can never match; KeyboardInterrupt on Ctrl-C.")
       .def(
           "__repr__",
           [](const py::object& self) {

@@ -18,13 +18,14 @@ import secrets as _secrets
 import stat as _stat
 
 from . import _describe, _quorvel
-from ._quorvel import BytesColumn, IntColumn, Map, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn
+from ._quorvel import BytesColumn, IntColumn, Map, MapFile, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn
 
 __version__ = _quorvel.__version__
 
 __all__ = [
     "ArrayCreationError",
     "BytesColumn",
+    "CHECKS",
     "DataNotWithinFileError",
     "EndOfStreamError",
     "Error",
@@ -37,10 +38,13 @@ __all__ = [
     "IntColumn",
     "Layout",
     "Map",
+    "MapChangedError",
+    "MapFile",
     "MapHeaderInfo",
     "MapIndexHeaderInfo",
     "ManifestLine",
     "MapObjectInfo",
+    "MismatchError",
     "NotSeekableError",
     "OpenError",
     "OutOfRangeError",
@@ -51,10 +55,13 @@ __all__ = [
     "Side",
     "StrColumn",
     "Tag",
+    "TagNumberError",
     "check",
+    "check_many",
     "extract",
     "iter_many",
     "layout",
+    "layout_many",
     "layout_svg",
     "read_data",
     "read_many",
@@ -146,6 +153,19 @@ class PlaceError(Error):
     """extract() could not make or open its output folder; `path` names it."""
 
 
+class MapChangedError(Error):
+    """The file under a MapFile is no longer the one its table was read from (another file at
+    its path, or its size or modification time changed): nothing was read."""
+
+
+class TagNumberError(Error, IndexError):
+    """A tag number past the end of the table."""
+
+
+class MismatchError(Error, ValueError):
+    """Things given together that do not belong together: a Tag of another map, say."""
+
+
 _KINDS = {
     cls.__name__: cls
     for cls in (
@@ -158,6 +178,9 @@ _KINDS = {
         NotSeekableError,
         DataNotWithinFileError,
         PlaceError,
+        MapChangedError,
+        TagNumberError,
+        MismatchError,
     )
 }
 # OpenError and ReadError joined with each OSError subclass an errno maps to, made once and
@@ -188,36 +211,82 @@ def _make_error(kind, message, path, offset, errno):
 _quorvel._set_types(_make_error, {**_RESULTS, "Extraction": Extraction})
 
 
-def check(source, path="", select=None, ignore=None, max_per_check=100):
-    """The findings of `quorvel check` for a map, in the tool's order: `source` is a path (str
-    or os.PathLike) or the map's bytes (any bytes-like object, then named `path`). `select` and
-    `ignore` (a check's name or an iterable of them) and `max_per_check` (0: no limit; 100 by
-    default, as the library's and the tool's) are the tool's --select, --ignore and
-    --max-per-check. Raises ValueError for a name that is not a check's, and the quorvel.Error
-    of a map that cannot be read at all."""
-    return _quorvel._check(source, path, select, ignore, max_per_check)
+def check(source, select=None, ignore=None, max_per_check=100):
+    """The findings of `quorvel check` for a map, in the tool's order: `source` is a path (str,
+    bytes or os.PathLike) or a MapFile (for a map in memory: MapFile.from_bytes(data)).
+    `select` and `ignore` (a check's name or an iterable of them; see CHECKS) and
+    `max_per_check` (0: no cap; 100 by default, as the library's and the tool's) are the tool's
+    --select, --ignore and --max-per-check. Raises ValueError, with the names, for a name that
+    is not a check's, the quorvel.Error of a map that cannot be read at all, and
+    KeyboardInterrupt on Ctrl-C."""
+    return _quorvel._check(source, select, ignore, max_per_check, False)
 
 
-def layout(source, path=""):
-    """What `quorvel layout` shows of a map (a path, or its bytes named `path`): a Layout of its
-    regions, gaps and overlaps."""
-    return _quorvel._layout(source, path)
+def layout(source):
+    """What `quorvel layout` shows of a map (a path or a MapFile): a Layout of its regions,
+    gaps and overlaps. Stops with KeyboardInterrupt on Ctrl-C."""
+    return _quorvel._layout(source)
 
 
-def layout_svg(source, path=""):
-    """The picture `quorvel layout --format svg` draws of a map (a path, or its bytes named
-    `path`): the same text, made by the same writer."""
-    return _quorvel._layout_svg(source, path)
+def layout_svg(source):
+    """The picture `quorvel layout --format svg` draws of a map (a path or a MapFile): the same
+    text, made by the same writer."""
+    return _quorvel._layout_svg(source)
 
 
-def report(source, out, path=""):
-    """Writes the page `quorvel report` makes of a map (a path, or its bytes named `path`): the
-    same bytes. `out` is a binary file (anything with write(bytes)), or a path, whose file is
+def _checked_threads(threads):
+    if threads is None:
+        return _default_jobs()
+    if isinstance(threads, bool) or not isinstance(threads, int):
+        raise TypeError(f"threads must be a positive int or None, not {type(threads).__name__}")
+    if threads < 1:
+        raise ValueError(f"threads must be at least 1, not {threads}")
+    return threads
+
+
+def _over_many(call, paths, threads):
+    """call(path) for each of `paths`, on `threads` threads (the library works without the
+    GIL), in the order of `paths`."""
+    from concurrent.futures import ThreadPoolExecutor
+
+    paths = list(_checked_paths(paths))
+    threads = _checked_threads(threads)
+    if threads == 1 or len(paths) < 2:
+        return [call(path) for path in paths]
+    with ThreadPoolExecutor(max_workers=min(threads, len(paths))) as pool:
+        return list(pool.map(call, paths))
+
+
+def check_many(paths, threads=None, select=None, ignore=None, max_per_check=100):
+    """check() for each map of `paths`, on `threads` threads (default: the processors this
+    process may run on), as `quorvel check` runs over many maps: a list of each map's findings,
+    in the order of `paths`, an unreadable map's being its one `unreadable` finding (its
+    message and offset the error's) as the tool lists it. Raises for a wrong argument before
+    any map is read."""
+    _quorvel._check_options(select, ignore, max_per_check)  # once, before any map is read
+    return _over_many(lambda path: _quorvel._check(path, select, ignore, max_per_check, True), paths, threads)
+
+
+def _layout_or_error(path):
+    try:
+        return _quorvel._layout(path)
+    except Error as error:  # one map's failure is its outcome, never the others'
+        return error.with_traceback(None)
+
+
+def layout_many(paths, threads=None):
+    """layout() for each map of `paths`, on `threads` threads: a list in the order of
+    `paths`, of a Layout, or for a map that cannot be read, the quorvel.Error it raised."""
+    return _over_many(_layout_or_error, paths, threads)
+
+
+def report(source, out):
+    """Writes the page `quorvel report` makes of a map (a path or a MapFile): the same bytes. `out` is a binary file (anything with write(bytes)), or a path, whose file is
     replaced whole once the page is written, as the tool replaces it: the page goes to a new
     file beside it first, which is removed when anything fails. A path that is the map itself,
     or that names something other than a file, is a PlaceError, and nothing is written."""
     if hasattr(out, "write"):
-        _quorvel._report(source, path, out.write)
+        _quorvel._report(source, out.write)
         return
     target = _os.fspath(out)
     try:
@@ -227,7 +296,7 @@ def report(source, out, path=""):
     if there is not None:
         if not (_stat.S_ISREG(there.st_mode) or _stat.S_ISLNK(there.st_mode)):
             raise PlaceError(f"{_os.fsdecode(target)}: is there and not a file", _os.fsdecode(target))
-        if not isinstance(source, (bytes, bytearray, memoryview)) and _is_the_map(source, there):
+        if _is_the_map(source.path if isinstance(source, MapFile) else source, there):
             raise PlaceError(f"{_os.fsdecode(target)}: is the map itself; it is never written", _os.fsdecode(target))
     # Named as the tool names its temporaries, and made as it makes them (mode 0666 less the
     # umask), so that the page ends up as the tool's would.
@@ -243,7 +312,7 @@ def report(source, out, path=""):
         raise FileExistsError(_errno.EEXIST, "no temporary name was free", temporary)
     try:
         with open(descriptor, "wb", closefd=True) as file:
-            _quorvel._report(source, path, file.write)
+            _quorvel._report(source, file.write)
         _os.replace(temporary, target)
     except BaseException:
         try:
@@ -264,18 +333,47 @@ def _is_the_map(source, there):
 
 
 def read_data(path, tag):
-    """The data of a tag (a Tag or a tag number) of the map at `path`, as bytes. Raises
-    DataNotWithinFileError when the data is not within the file, IndexError for no such tag."""
+    """The data of a tag (a Tag of the map or a tag number) of the map at `path` (or of a
+    MapFile), as bytes. Raises DataNotWithinFileError when the data is not within the file,
+    TagNumberError (an IndexError) for no such tag, MismatchError (a ValueError) for a Tag of
+    another map. Opens the map each time: MapFile.read_data reads many."""
     return _quorvel._read_data(path, tag)
 
 
-def extract(path, folder, classes=None, name=None, id=None, force=False):
+def extract(path, folder, classes=None, name=None, id=None, force=False, *, tags=None, progress=None):
     """Writes the data of the tags that the filters select (as Map.select does) to files under
     `folder`, made when missing, exactly as `quorvel extract` does: the same paths, no link
-    below the folder followed, no file replaced without `force`. Returns an Extraction: the
-    files written, and the tags not written with the reason. The GIL is released while it
-    copies; Ctrl-C stops it between two files or blocks, with no partial file left."""
-    return _quorvel._extract(path, folder, classes, name, id, force)
+    below the folder followed, no file replaced without `force`. `path` is a path or a MapFile.
+    `tags` (Tags of the map or tag numbers) extracts those of them the filters take, in that
+    order. `progress(done, total, bytes)`, when given, is told the tags done and the bytes
+    written, at most ten times a second and once at the end. Returns an Extraction: the files
+    written, and the tags not written with the reason. The GIL is released while it copies;
+    Ctrl-C stops it between two files or blocks, with no partial file left, and the
+    KeyboardInterrupt (as what `progress` raises) carries what was written as `.extraction`."""
+    return _quorvel._extract(path, folder, classes, name, id, tags, force, progress)
+
+
+def _map_file_check(self, select=None, ignore=None, max_per_check=100):
+    """check() of this map, from the file already open."""
+    return check(self, select, ignore, max_per_check)
+
+
+def _map_file_layout(self):
+    """layout() of this map, from the file already open."""
+    return layout(self)
+
+
+def _map_file_extract(self, folder, classes=None, name=None, id=None, force=False, *, tags=None, progress=None):
+    """extract() of this map's tags, from the file already open."""
+    return extract(self, folder, classes, name, id, force, tags=tags, progress=progress)
+
+
+MapFile.check = _map_file_check
+MapFile.layout = _map_file_layout
+MapFile.extract = _map_file_extract
+
+# Each check's name and severity ("error" or "warning"), in the documentation's order.
+CHECKS = dict(_quorvel._checks())
 
 
 def _default_jobs():

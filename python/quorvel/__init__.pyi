@@ -2,7 +2,7 @@
 # writes it at build time): edit those, not this file.
 import os
 from array import array
-from collections.abc import Iterable, Iterator, Sequence
+from collections.abc import Callable, Iterable, Iterator, Sequence
 from typing import Any, Literal, NamedTuple, Protocol, SupportsIndex, TypedDict, overload
 
 from _typeshed import ReadableBuffer
@@ -431,12 +431,36 @@ class Map:
     def Objects(self) -> MapObjectInfo: ...
     def to_dict(self) -> _DumpDict: ...
     def __eq__(self, other: object) -> bool: ...
+    @overload
     def select(
         self,
         classes: str | Iterable[str] | None = None,
         name: str | None = None,
-        id: int | str | None = None,
+        id: int | str | Iterable[int | str] | None = None,
+        *,
+        as_numbers: Literal[False] = False,
+        mask: Literal[False] = False,
     ) -> list[Tag]: ...
+    @overload
+    def select(
+        self,
+        classes: str | Iterable[str] | None = None,
+        name: str | None = None,
+        id: int | str | Iterable[int | str] | None = None,
+        *,
+        as_numbers: Literal[True],
+        mask: Literal[False] = False,
+    ) -> list[int]: ...
+    @overload
+    def select(
+        self,
+        classes: str | Iterable[str] | None = None,
+        name: str | None = None,
+        id: int | str | Iterable[int | str] | None = None,
+        *,
+        as_numbers: Literal[False] = False,
+        mask: Literal[True],
+    ) -> Any: ...
     def hashes(self, threads: int | None = None) -> list[bytes | None]: ...
 
 class Error(Exception):
@@ -453,28 +477,84 @@ class ArrayCreationError(Error): ...
 class NotSeekableError(Error): ...
 class DataNotWithinFileError(Error): ...
 class PlaceError(Error): ...
+class MapChangedError(Error): ...
+class TagNumberError(Error, IndexError): ...
+class MismatchError(Error, ValueError): ...
+
+# A Tag of the map, or a tag number.
+_TagRef = Tag | int
+
+class MapFile:
+    """A map opened once, its table read once; its data, checks, layout and extraction read
+    the same open file. Map data in memory comes in through from_bytes, read in place."""
+
+    def __init__(self, path: _Path) -> None: ...
+    @staticmethod
+    def from_bytes(data: _Buffer, path: _Path = "") -> MapFile: ...
+    @property
+    def map(self) -> Map: ...
+    @property
+    def path(self) -> str: ...
+    @property
+    def closed(self) -> bool: ...
+    def __len__(self) -> int: ...
+    def __enter__(self) -> MapFile: ...
+    def __exit__(self, *exception: object) -> None: ...
+    def close(self) -> None: ...
+    def read_data(self, tag: _TagRef) -> bytes: ...
+    def read_into(self, tag: _TagRef, buffer: _Buffer, offset: int = 0) -> int: ...
+    def iter_data(self, tags: Iterable[_TagRef] | None = None) -> Iterator[tuple[Tag, memoryview]]: ...
+    def check(
+        self,
+        select: str | Iterable[str] | None = None,
+        ignore: str | Iterable[str] | None = None,
+        max_per_check: int = 100,
+    ) -> list[Finding]: ...
+    def layout(self) -> Layout: ...
+    def extract(
+        self,
+        folder: _Path,
+        classes: str | Iterable[str] | None = None,
+        name: str | None = None,
+        id: int | str | Iterable[int | str] | None = None,
+        force: bool = False,
+        *,
+        tags: Iterable[_TagRef] | None = None,
+        progress: Callable[[int, int, int], object] | None = None,
+    ) -> Extraction: ...
 
 class Extraction(NamedTuple):
     Written: list[ManifestLine]
     Failed: list[ExtractOutcome]
 
-_Source = _Path | _Buffer
+# Paths (str, bytes and os.PathLike, as os takes them), or a map already open. Map data in
+# memory goes through MapFile.from_bytes.
+_Source = _Path | MapFile
+
+CHECKS: dict[str, Literal["error", "warning"]]
 
 def check(
     source: _Source,
-    path: _Path = "",
     select: str | Iterable[str] | None = None,
     ignore: str | Iterable[str] | None = None,
     max_per_check: int = 100,
 ) -> list[Finding]: ...
-def layout(source: _Source, path: _Path = "") -> Layout: ...
-def layout_svg(source: _Source, path: _Path = "") -> str: ...
+def check_many(
+    paths: Iterable[_Path],
+    threads: int | None = None,
+    select: str | Iterable[str] | None = None,
+    ignore: str | Iterable[str] | None = None,
+    max_per_check: int = 100,
+) -> list[list[Finding]]: ...
+def layout(source: _Source) -> Layout: ...
+def layout_many(paths: Iterable[_Path], threads: int | None = None) -> list[Layout | Error]: ...
+def layout_svg(source: _Source) -> str: ...
 
 class _Writable(Protocol):
     def write(self, data: bytes, /) -> object: ...
 
-def report(source: _Source, out: _Path | _Writable, path: _Path = "") -> None: ...
-def read_data(path: _Path, tag: Tag | int) -> bytes: ...
+def report(source: _Source, out: _Path | _Writable) -> None: ...
+def read_data(path: _Source, tag: _TagRef) -> bytes: ...
 def diff(
     a: _Path,
     b: _Path,
@@ -485,12 +565,15 @@ def diff(
     threads: int | None = None,
 ) -> MapDiff: ...
 def extract(
-    path: _Path,
+    path: _Source,
     folder: _Path,
     classes: str | Iterable[str] | None = None,
     name: str | None = None,
-    id: int | str | None = None,
+    id: int | str | Iterable[int | str] | None = None,
     force: bool = False,
+    *,
+    tags: Iterable[_TagRef] | None = None,
+    progress: Callable[[int, int, int], object] | None = None,
 ) -> Extraction: ...
 
 def read_many(paths: Iterable[_Path], jobs: int | None = None) -> list[Map | Exception]: ...

@@ -43,8 +43,9 @@ def test_check_and_layout_are_the_tools(request, which):
     findings = [line for line in lines if "Check" in line]
     got = quorvel.check(path)  # 100 a check by default, as the tool lists them
     assert [f._asdict() for f in got] == findings
-    # From bytes in memory, named as the path is.
-    assert quorvel.check(path.read_bytes(), str(path)) == got
+    # From bytes in memory, named as the path is; the path as bytes.
+    assert quorvel.check(quorvel.MapFile.from_bytes(path.read_bytes(), str(path))) == got
+    assert quorvel.check(os.fsencode(path)) == got
 
     _, [shown], _ = json_lines("layout", path, "--format", "json")
     layout = quorvel.layout(path)
@@ -55,7 +56,7 @@ def test_check_and_layout_are_the_tools(request, which):
         {**o._asdict(), "First": o.First._asdict(), "Second": o.Second._asdict()} for o in layout.Overlaps
     ]
     assert as_dict == shown
-    assert quorvel.layout(memoryview(path.read_bytes()), str(path)) == layout
+    assert quorvel.layout(quorvel.MapFile.from_bytes(memoryview(path.read_bytes()), str(path))) == layout
 
 
 def test_findings_name_the_tags_they_concern(damaged_map):
@@ -64,7 +65,7 @@ def test_findings_name_the_tags_they_concern(damaged_map):
     assert by_check["bad-text"].Tags == [3]
     assert by_check["count-mismatch"].Tags == []
     with pytest.raises(quorvel.EndOfStreamError):
-        quorvel.check(b"\0" * 100)
+        quorvel.MapFile.from_bytes(b"\0" * 100)
     assert [f.Check for f in quorvel.check(damaged_map, select="bad-text")] == ["bad-text"]
     assert "bad-text" not in {f.Check for f in quorvel.check(damaged_map, ignore=["bad-text"])}
     # The library's words, which list the checks.

@@ -37,7 +37,7 @@ def test_the_picture_and_the_page_are_the_tools(maps, which, tmp_path):
     status, svg, err = tool("layout", path, "--format", "svg")
     assert status == 0, err
     assert quorvel.layout_svg(path).encode() == svg
-    assert quorvel.layout_svg(path.read_bytes(), str(path)).encode() == svg
+    assert quorvel.layout_svg(quorvel.MapFile.from_bytes(path.read_bytes(), str(path))).encode() == svg
 
     status, _, err = tool("report", path, "-o", tmp_path / "tool.html")
     assert status == 0, err
@@ -45,7 +45,7 @@ def test_the_picture_and_the_page_are_the_tools(maps, which, tmp_path):
     quorvel.report(path, tmp_path / "module.html")
     assert (tmp_path / "module.html").read_bytes() == page
     into = io.BytesIO()
-    quorvel.report(memoryview(path.read_bytes()), into, str(path))
+    quorvel.report(quorvel.MapFile.from_bytes(memoryview(path.read_bytes()), str(path)), into)
     assert into.getvalue() == page
     assert sorted(os.listdir(tmp_path)) == ["module.html", "tool.html"]
 
@@ -54,7 +54,7 @@ def test_a_page_is_written_whole_or_not_at_all(maps, tmp_path):
     target = tmp_path / "page.html"
     target.write_bytes(b"before")
     with pytest.raises(quorvel.EndOfStreamError):
-        quorvel.report(b"\0" * 100, target, "short.map")
+        quorvel.report(quorvel.MapFile.from_bytes(b"\0" * 100, "short.map"), target)
     assert target.read_bytes() == b"before"
 
     class Full(io.RawIOBase):

@@ -40,7 +40,7 @@ def drawn(path: str) -> int:
     svg: str = quorvel.layout_svg(path)
     page = io.BytesIO()
     quorvel.report(path, page)
-    quorvel.report(open(path, "rb").read(), "page.html", path=path)
+    quorvel.report(quorvel.MapFile.from_bytes(open(path, "rb").read(), path), "page.html")
     refused: list[quorvel.ExtractOutcome] = quorvel.extract(path, "out").Failed
     kinds: list[str] = [outcome.Kind for outcome in refused]
     omitted: int = quorvel.layout(path).OverlapsOmitted + quorvel.check(path)[0].Omitted
