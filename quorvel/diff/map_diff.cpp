@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "quorvel/data/tag_data.hpp"
@@ -113,6 +115,8 @@ struct Keyed {
 };
 
 constexpr std::uint64_t kSideB = std::uint64_t{1} << 63;
+// A tag left out of a rule's keys (paired already, or without the key).
+constexpr std::uint64_t kTaken = ~std::uint64_t{0};
 
 std::uint64_t Mix(std::uint64_t x) {
   // A full-avalanche finaliser: identifiers that differ in few bits spread over every bucket.
@@ -124,10 +128,38 @@ std::uint64_t Mix(std::uint64_t x) {
   return x;
 }
 
+// Calls f(begin, end) over [0, count) cut in `threads` parts, one a thread, the calling one
+// among them; with no more threads to be had, the calling one does the rest. `f` must not
+// throw.
+template <typename F>
+void InParallel(std::size_t count, std::size_t threads, F f) {
+  // Below this, starting a thread costs more than it saves.
+  constexpr std::size_t kLeast = 1 << 15;
+  threads = std::max<std::size_t>(1, std::min(threads, count / kLeast));
+  if (threads == 1) {
+    f(std::size_t{0}, count);
+    return;
+  }
+  std::vector<std::thread> helpers;
+  std::size_t done = 0;
+  for (std::size_t k = 1; k < threads; ++k) {
+    std::size_t begin = count * (k - 1) / threads;
+    std::size_t end = count * k / threads;
+    try {
+      helpers.emplace_back(f, begin, end);
+    } catch (const std::system_error&) {
+      break;
+    }
+    done = end;
+  }
+  f(done, count);
+  for (std::thread& helper : helpers) helper.join();
+}
+
 // Orders by hash, then side, then number. One counting pass on the hash's top bits spreads
 // the tags over buckets of a few each (in the order they came: side, then number), sorted
 // then within the cache; a plain sort of millions of them costs more than the rest of a diff.
-void SortKeyed(std::vector<Keyed>& keyed) {
+void SortKeyed(std::vector<Keyed>& keyed, std::size_t threads) {
   auto less = [](const Keyed& l, const Keyed& r) {
     return l.Hash != r.Hash ? l.Hash < r.Hash : l.Tag < r.Tag;
   };
@@ -142,11 +174,13 @@ void SortKeyed(std::vector<Keyed>& keyed) {
   std::vector<Keyed> spread(keyed.size());
   std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
   for (const Keyed& k : keyed) spread[next[k.Hash >> (64 - kBits)]++] = k;
-  for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
-    auto first = spread.begin() + static_cast<std::ptrdiff_t>(starts[b]);
-    auto last = spread.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]);
-    if (last - first > 1) std::sort(first, last, less);
-  }
+  InParallel(starts.size() - 1, threads, [&](std::size_t from, std::size_t to) {
+    for (std::size_t b = from; b < to; ++b) {
+      auto first = spread.begin() + static_cast<std::ptrdiff_t>(starts[b]);
+      auto last = spread.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]);
+      if (last - first > 1) std::sort(first, last, less);
+    }
+  });
   keyed.swap(spread);
 }
 
@@ -243,17 +277,24 @@ class Pairing {
   // The tags still unpaired that `takes`, grouped by key; each group paired.
   template <typename Takes, typename KeyHash, typename KeyCompare>
   void Run(PairRule rule, Takes takes, KeyHash hash, KeyCompare compare) {
-    std::vector<Keyed> keyed;
-    keyed.reserve(partnerA_.size() + partnerB_.size());
-    for (std::size_t n = 0; n < partnerA_.size(); ++n) {
-      if (partnerA_[n] == kNone && takes(objA_, n)) keyed.push_back({hash(objA_, n), n});
-    }
-    for (std::size_t n = 0; n < partnerB_.size(); ++n) {
-      if (partnerB_[n] == kNone && takes(objB_, n)) keyed.push_back({hash(objB_, n), n | kSideB});
-    }
+    // Both tables' keys hashed on the threads, in place: A's tags first, then B's.
+    const std::size_t countA = partnerA_.size();
+    std::vector<Keyed> keyed(countA + partnerB_.size());
+    InParallel(keyed.size(), threads_, [&](std::size_t from, std::size_t to) {
+      for (std::size_t k = from; k < to; ++k) {
+        bool sideB = k >= countA;
+        std::size_t n = sideB ? k - countA : k;
+        const MapObjectInfo& objects = sideB ? objB_ : objA_;
+        bool open = (sideB ? partnerB_[n] : partnerA_[n]) == kNone && takes(objects, n);
+        keyed[k] = {open ? hash(objects, n) : 0, open ? (sideB ? n | kSideB : n) : kTaken};
+      }
+    });
+    keyed.erase(
+        std::remove_if(keyed.begin(), keyed.end(), [](const Keyed& k) { return k.Tag == kTaken; }),
+        keyed.end());
     // By hash, then side, then number: a group comes out with A's tags, then B's, each in
     // table order.
-    SortKeyed(keyed);
+    SortKeyed(keyed, threads_);
     auto keyCompare = [&](const Keyed& l, const Keyed& r) {
       return compare(Objects(l.Tag), l.Tag & ~kSideB, Objects(r.Tag), r.Tag & ~kSideB);
     };
@@ -665,8 +706,9 @@ MapDiff DiffMaps(const MapFile& a, const MapFile& b, const DiffOptions& options)
   const MapObjectInfo& objA = mapA.Objects;
   const MapObjectInfo& objB = mapB.Objects;
   std::vector<std::optional<internal::DataDifference>> differences;
-  std::vector<std::size_t> compared(objA.Size.size(), kNone);  // A's number to its pair's place
+  std::vector<std::size_t> compared;  // A's number to its pair's place in `differences`
   if (options.Data && !asked.Ignores("Data")) {
+    compared.assign(objA.Size.size(), kNone);
     std::vector<internal::DataPair> pairs;
     for (std::size_t i = 0; i < objA.Size.size(); ++i) {
       std::size_t j = pairing.PartnerA(i);
@@ -678,10 +720,40 @@ MapDiff DiffMaps(const MapFile& a, const MapFile& b, const DiffOptions& options)
     differences = internal::CompareData(a, b, pairs, options.Threads);
   }
 
+  // Each pair's letters found on the threads, as bits; the changes made from them in order.
+  enum : std::uint8_t { kR = 1, kFolder = 2, kK = 4, kI = 8, kS = 16, kMoved = 32 };
+  const bool names = !asked.Ignores("Name");
+  const bool classes = !asked.Ignores("Class");
+  const bool identifiers = !asked.Ignores("Identifier");
+  const bool sizes = !asked.Ignores("Size");
+  const bool moves = !asked.Ignores("Offset");
+  std::vector<std::uint8_t> found(objA.Size.size(), 0);
+  InParallel(found.size(), options.Threads, [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      std::size_t j = pairing.PartnerA(i);
+      if (j == kNone) continue;
+      std::uint8_t bits = 0;
+      if (names && objA.Name[i] != objB.Name[j]) {
+        bits |= kR;
+        if (FolderOf(objA.Name[i]) != FolderOf(objB.Name[j])) bits |= kFolder;
+      }
+      if (classes && objA.Class[i] != objB.Class[j]) bits |= kK;
+      if (identifiers && objA.Identifier[i] != objB.Identifier[j]) bits |= kI;
+      if (sizes && objA.Size[i] != objB.Size[j]) bits |= kS;
+      if (moves && (i != j || objA.Offset[i] != objB.Offset[j] ||
+                    FileOffsetOf(mapA, i) != FileOffsetOf(mapB, j))) {
+        bits |= kMoved;
+      }
+      found[i] = bits;
+    }
+  });
+
   for (std::size_t i = 0; i < objA.Size.size(); ++i) {
+    std::size_t j = pairing.PartnerA(i);
+    bool dataChanged = !compared.empty() && compared[i] != kNone && differences[compared[i]];
+    if (j != kNone && found[i] == 0 && !dataChanged) continue;  // the same, where it was
     TagChange change;
     change.NumberA = i;
-    std::size_t j = pairing.PartnerA(i);
     if (j == kNone) {
       change.Status = std::string(1, DiffLetter::Removed);
       change.Ambiguous = pairing.AmbiguousA(i);
@@ -692,25 +764,18 @@ MapDiff DiffMaps(const MapFile& a, const MapFile& b, const DiffOptions& options)
     change.Rule = pairing.RuleA(i);
     change.Ambiguous = pairing.AmbiguousA(i);
     std::string& status = change.Status;
-    if (objA.Name[i] != objB.Name[j] && !asked.Ignores("Name")) {
-      status += DiffLetter::Renamed;
-      change.FolderChanged = FolderOf(objA.Name[i]) != FolderOf(objB.Name[j]);
-    }
-    if (objA.Class[i] != objB.Class[j] && !asked.Ignores("Class"))
-      status += DiffLetter::ClassChanged;
-    if (objA.Identifier[i] != objB.Identifier[j] && !asked.Ignores("Identifier"))
-      status += DiffLetter::IdentifierChanged;
-    if (objA.Size[i] != objB.Size[j] && !asked.Ignores("Size")) status += DiffLetter::Resized;
-    if (compared[i] != kNone && differences[compared[i]]) {
+    std::uint8_t bits = found[i];
+    if (bits & kR) status += DiffLetter::Renamed;
+    change.FolderChanged = (bits & kFolder) != 0;
+    if (bits & kK) status += DiffLetter::ClassChanged;
+    if (bits & kI) status += DiffLetter::IdentifierChanged;
+    if (bits & kS) status += DiffLetter::Resized;
+    if (dataChanged) {
       status += DiffLetter::DataChanged;
       change.FirstDifference = differences[compared[i]]->First;
       change.BytesDiffering = differences[compared[i]]->Count;
     }
-    if (status.empty() && !asked.Ignores("Offset") &&
-        (i != j || objA.Offset[i] != objB.Offset[j] ||
-         FileOffsetOf(mapA, i) != FileOffsetOf(mapB, j))) {
-      status += DiffLetter::OnlyMoved;
-    }
+    if (status.empty() && (bits & kMoved)) status += DiffLetter::OnlyMoved;
     collect.Change(std::move(change));
   }
   for (std::size_t j = 0; j < objB.Size.size(); ++j) {

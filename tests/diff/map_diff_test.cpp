@@ -260,6 +260,26 @@ TEST(MapDiffTest, ForcedKeysPairByThatAlone) {
   EXPECT_EQ(Line(Diff(before, after, options)), "R 1>1:position; I 2>2:position; different");
 }
 
+TEST(MapDiffTest, DataDifferencesInEveryChunkAreSummedOnAnyThreads) {
+  constexpr std::size_t kLarge = (std::size_t{1} << 20) + 100;  // two chunks
+  Model before = Base();
+  before.Add(2, {"bitm", 0x200, static_cast<std::int32_t>(kLarge), "ui\\large"},
+             Filled(kLarge, 'L'));
+  Model after = before;
+  after.Data[2][10] ^= 1;
+  after.Data[2][kLarge - 3] ^= 1;
+  after.Data[2][kLarge - 2] ^= 1;
+  after.Data[4][0] ^= 1;
+  for (std::size_t threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    DiffOptions options;
+    options.Data = true;
+    options.Threads = threads;
+    options.Letters = "C";
+    EXPECT_EQ(Line(Diff(before, after, options)), "C 2>2:name@10+3; C 4>4:name@0+1; different");
+  }
+}
+
 // Random scripts over maps of unique names and identifiers, at most one edit a tag: the diff
 // names each edit and nothing else.
 TEST(MapDiffTest, RandomEditScriptsAreNamedExactly) {
