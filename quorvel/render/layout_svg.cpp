@@ -32,6 +32,8 @@ constexpr std::size_t kBins = 530;
 constexpr double kTagMinWidth = 12;    // a tag drawn one by one, with its number
 constexpr double kOutsideWidth = 110;  // all that lies past the end (or before the start)
 constexpr std::size_t kLabelledTags = 20;
+constexpr double kLabelStrip = 30;  // two lines of labels
+constexpr double kLabelGap = 4;
 constexpr double kTableRow = 15;
 constexpr const char* kWarning = "#d62728";
 
@@ -296,7 +298,11 @@ class Picture {
     out_.Put('\n');
   }
 
-  static double RowY(std::size_t row) { return kTop + kRowHeight * static_cast<double>(row); }
+  // Above the band of many tags, a strip for the largest tags' numbers and their leader lines.
+  double RowY(std::size_t row) const {
+    return kTop + kRowHeight * static_cast<double>(row) +
+           (row >= 5 && !oneByOne_ ? kLabelStrip : 0);
+  }
 
   void Box(std::size_t row, std::int64_t start, std::int64_t end, const char* fill,
            const std::string& title, double opacity = 1, bool edge = false) {
@@ -434,22 +440,53 @@ class Picture {
                         return a->Length != b->Length ? a->Length > b->Length
                                                       : a->Number < b->Number;
                       });
-    std::vector<double> taken;  // where labels stand already: one does not cover another
+    // Every one of them gets its number: in offset order, alternately on the strip's lower and
+    // upper line, each line's labels pushed apart where they would cover each other and kept
+    // within the picture; a label set apart from its tick has a leader line to it.
+    largest.resize(labelled);
+    std::sort(largest.begin(), largest.end(), [](const Region* a, const Region* b) {
+      return a->Start != b->Start ? a->Start < b->Start : a->Number < b->Number;
+    });
+    std::vector<double> ticks(labelled), at(labelled), widths(labelled);
+    for (std::size_t i = 0; i < labelled; ++i) {
+      ticks[i] = (scale_.X(largest[i]->Start) + scale_.X(largest[i]->End())) / 2;
+      widths[i] = 5.5 * static_cast<double>(std::to_string(largest[i]->Number).size()) + 2;
+      at[i] = ticks[i];
+    }
+    const double lowest = kLeft, highest = scale_.Width() - kRight;
+    for (std::size_t line = 0; line < 2; ++line) {
+      std::vector<std::size_t> on;
+      for (std::size_t i = line; i < labelled; i += 2) on.push_back(i);
+      // Rightwards from the left edge, then leftwards from the right edge: labels that fit in
+      // the line end up apart and inside it.
+      double edge = lowest;
+      for (std::size_t i : on) {
+        at[i] = std::max(at[i], edge + widths[i] / 2);
+        edge = at[i] + widths[i] / 2 + kLabelGap;
+      }
+      edge = highest;
+      for (auto i = on.rbegin(); i != on.rend(); ++i) {
+        at[*i] = std::min(at[*i], edge - widths[*i] / 2);
+        edge = at[*i] - widths[*i] / 2 - kLabelGap;
+      }
+    }
     for (std::size_t i = 0; i < labelled; ++i) {
       const Region& tag = *largest[i];
-      double x = (scale_.X(tag.Start) + scale_.X(tag.End())) / 2;
-      // A number that would cover another's is left to the tick's title.
-      auto near = [&](double other) { return std::abs(other - x) < 24; };
-      bool room = std::none_of(taken.begin(), taken.end(), near);
-      if (room) taken.push_back(x);
-      std::string number = room ? "<text x=\"" + Number(x) + "\" y=\"" + Number(RowY(5) - 4) +
-                                      "\" font-size=\"9\" text-anchor=\"middle\">" +
-                                      std::to_string(tag.Number) + "</text>"
-                                : std::string();
-      Line("<g><title>" + Xml(TagTitle(tag)) + ", one of the " + std::to_string(labelled) +
-           " largest</title><line x1=\"" + Number(x) + "\" y1=\"" + Number(RowY(5) - 3) +
-           "\" x2=\"" + Number(x) + "\" y2=\"" + Number(RowY(5) + kBarHeight) +
-           "\" stroke=\"#333\"/>" + number + "</g>");
+      const double x = ticks[i];
+      const double baseline = RowY(5) - (i % 2 == 0 ? 12 : 24);
+      std::string leader;
+      if (i % 2 == 1 || std::abs(at[i] - x) > 0.5) {
+        leader = "<line class=\"leader\" x1=\"" + Number(at[i]) + "\" y1=\"" +
+                 Number(baseline + 2) + "\" x2=\"" + Number(x) + "\" y2=\"" + Number(RowY(5) - 3) +
+                 "\" stroke=\"#888\" stroke-width=\"0.6\"/>";
+      }
+      Line("<g class=\"largest\"><title>" + Xml(TagTitle(tag)) + ", one of the " +
+           std::to_string(labelled) + " largest</title><line x1=\"" + Number(x) + "\" y1=\"" +
+           Number(RowY(5) - 3) + "\" x2=\"" + Number(x) + "\" y2=\"" +
+           Number(RowY(5) + kBarHeight) + "\" stroke=\"#333\"/>" + leader + "<text x=\"" +
+           Number(at[i]) + "\" y=\"" + Number(baseline) +
+           "\" font-size=\"9\" text-anchor=\"middle\">" + std::to_string(tag.Number) +
+           "</text></g>");
     }
   }
 
