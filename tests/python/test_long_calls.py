@@ -1,0 +1,116 @@
+"""Long calls on a big map stop on Ctrl-C (a SIGINT this process sends itself from a thread)
+with KeyboardInterrupt, and extract() says what it wrote: on its progress calls, on its
+result, and on the exception that stopped it."""
+
+import functools
+import itertools
+import os
+import signal
+import threading
+
+import pytest
+
+import quorvel
+from conftest import make_map
+
+
+@pytest.fixture(scope="module")
+def big_map(tmp_path_factory):
+    return make_map(tmp_path_factory.mktemp("big") / "big.map", tags=300000)
+
+
+def interrupted(call):
+    """Runs call() while SIGINT comes every 2 ms; returns the KeyboardInterrupt it raised.
+    Only the first signal raises, so none is left to strike after. `call` is called from C
+    (starmap in list.extend) and its result kept from C: had it run to its end unheeding, the
+    signal's handler would run only once its result is kept."""
+    raised = []
+
+    def once(signum, frame):
+        if not raised:
+            raised.append(signum)
+            raise KeyboardInterrupt
+
+    done = threading.Event()
+
+    def send():
+        while not done.wait(0.002):
+            signal.pthread_kill(threading.main_thread().ident, signal.SIGINT)
+
+    previous = signal.signal(signal.SIGINT, once)
+    sender = threading.Thread(target=send)
+    sender.start()
+    returned = []
+    try:
+        with pytest.raises(KeyboardInterrupt) as stopped:
+            returned.extend(itertools.starmap(call, [()]))
+    finally:
+        done.set()
+        sender.join()
+        signal.signal(signal.SIGINT, previous)
+    # Had the call run to its end, the signal would have struck only after it returned.
+    assert returned == []
+    return stopped.value
+
+
+# The compiled calls themselves, with no Python frame between them and the C that keeps the
+# result (see interrupted()).
+@pytest.mark.parametrize(
+    "call, args",
+    [
+        ("check", lambda p: (quorvel._quorvel._check, p, None, None, 100, False)),
+        ("layout", lambda p: (quorvel._quorvel._layout, p)),
+        ("MapFile.check", lambda p: (quorvel._quorvel._check, quorvel.MapFile(p), None, None, 0, False)),
+        ("select-numbers", lambda p: (functools.partial(quorvel.Map(p).select, name="*a*b*", as_numbers=True),)),
+        ("select-tags", lambda p: (functools.partial(quorvel.Map(p).select, name="*"),)),
+    ],
+)
+def test_long_calls_stop_on_ctrl_c(big_map, call, args):
+    interrupted(functools.partial(*args(big_map)))
+
+
+def files_under(folder):
+    return sorted(
+        os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/")
+        for root, _, names in os.walk(folder)
+        for name in names
+    )
+
+
+def test_ctrl_c_leaves_what_was_written_on_the_exception(synthetic_map, tmp_path):
+    folder = tmp_path / "out"
+    stopped = interrupted(
+        functools.partial(quorvel._quorvel._extract, synthetic_map, folder, None, None, None, None, False, None)
+    )
+    written = stopped.extraction.Written
+    assert sorted(w.Path for w in written) == files_under(folder)
+    assert len(written) < len(quorvel.Map(synthetic_map).Objects)
+    assert all(f.Kind == "stopped" for f in stopped.extraction.Failed)
+
+
+def test_extract_takes_chosen_tags_and_tells_its_progress(sample_map, tmp_path):
+    m = quorvel.Map(sample_map)
+    told = []
+    result = quorvel.extract(
+        sample_map, tmp_path / "out", tags=[m.Objects[4], 1, 6], progress=lambda *call: told.append(call)
+    )
+    assert [w.Number for w in result.Written] == [4, 1, 6]
+    assert told[-1] == (3, 3, sum(w.Size for w in result.Written))
+    assert all(a[0] <= b[0] and a[2] <= b[2] for a, b in zip(told, told[1:]))
+    # The filters narrow the tags given; a Tag of another map is refused before anything is written.
+    only = quorvel.extract(sample_map, tmp_path / "again", classes="bitm", tags=range(len(m.Objects)))
+    assert [w.Number for w in only.Written] == [t.Number for t in m.select(classes="bitm")]
+    other = quorvel.Map.from_bytes(sample_map.read_bytes(), "other.map").Objects[0]._replace(Size=1)
+    with pytest.raises(quorvel.MismatchError):
+        quorvel.extract(sample_map, tmp_path / "none", tags=[other])
+    assert not (tmp_path / "none").exists()
+
+
+def test_what_progress_raises_stops_the_run_with_what_was_written(sample_map, tmp_path):
+    def fail(done, total, size):
+        raise RuntimeError("no more")
+
+    with pytest.raises(RuntimeError, match="no more") as raised:
+        quorvel.extract(sample_map, tmp_path / "out", progress=fail)
+    written = raised.value.extraction.Written
+    assert written and sorted(w.Path for w in written) == files_under(tmp_path / "out")
