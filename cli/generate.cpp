@@ -249,7 +249,7 @@ What a patch changed (the tags that only moved are counted, not listed):
 .RS
 .EX
 $ quorvel diff old.map new.map
-R   #12 \(-> #13  bitm  0xE1740012  ui\eold_name \(-> ui\enew_name  size 4096
+R   #12 \(-> #13  bitm  0xE1740012  ui\eold_name \(-> ui\enew_name
 1 renamed, 99,987 only moved
 different (data not compared)
 .EE

@@ -438,9 +438,9 @@ void TextTag(Output& out, const TagChange& change, const Map& a, const Map& b) {
     out.Write(kArrow);
     TextName(out, after->Name);
   }
-  out.Write("  size ");
-  out.WriteDecimal(one.Size);
   if (both && after->Size != before->Size) {
+    out.Write("  size ");
+    out.WriteDecimal(before->Size);
     out.Write(kArrow);
     out.WriteDecimal(after->Size);
   }
