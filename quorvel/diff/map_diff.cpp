@@ -310,6 +310,7 @@ class Pairing {
     };
     // Most keys are one tag on each side: those are checked afterwards in A's table order,
     // which reads both tables about in order rather than in hash order.
+    if (data_) HashShared(keyed);
     std::vector<std::size_t> single(partnerA_.size(), kNone);
     bool anySingle = false;
     for (auto first = keyed.begin(); first != keyed.end();) {
@@ -457,6 +458,26 @@ class Pairing {
   void HashGroup(const std::vector<std::size_t>& as, const std::vector<std::size_t>& bs) {
     Hash(a_, digestsA_, hashedA_, as);
     Hash(b_, digestsB_, hashedB_, bs);
+  }
+
+  // With data, identical tags within a shared key are told by their digests: those of every
+  // tag whose hash more than one tag a side shares are made at once, not a group at a time.
+  void HashShared(const std::vector<Keyed>& keyed) {
+    std::vector<std::size_t> numbersA;
+    std::vector<std::size_t> numbersB;
+    for (auto first = keyed.begin(); first != keyed.end();) {
+      auto last = first;
+      while (last != keyed.end() && last->Hash == first->Hash) ++last;
+      bool oneSide = (first->Tag & kSideB) == ((last - 1)->Tag & kSideB);
+      if (!oneSide && last - first > 2) {
+        for (auto it = first; it != last; ++it) {
+          (it->Tag & kSideB ? numbersB : numbersA).push_back(it->Tag & ~kSideB);
+        }
+      }
+      first = last;
+    }
+    Hash(a_, digestsA_, hashedA_, numbersA);
+    Hash(b_, digestsB_, hashedB_, numbersB);
   }
 
   void HashUnpaired() {
