@@ -103,3 +103,4 @@ function tagSummary(tag) {
   const name = nameOf(tag);
   return 'tag ' + tag + '  ' + visible(classOf(tag)) + '  ' + (name === '' ? '(no name)' : quoted(name, 80));
 }
+describeSelected();  // says how to select one, until a tag is

@@ -218,6 +218,7 @@ describe('a pile of overlapping tags', () => {
     const mapPath = patchedMap(base, 'pile.map',
         Object.fromEntries(pile.map((tag, k) => [tag, {fileOffset: at + 16 * k, size: 512}])));
     const {page, problems} = await open(browser, reportOf(mapPath), {width: 1366, height: 900});
+    await scrollTableTo(page, 24 * 15);  // row 20 in sight, not redrawn as the click scrolls
     await page.click('#tag-body tr[data-number="20"]');
     await page.keyboard.press('Enter');  // shows it on the layout
     for (const tag of pile) {
