@@ -99,27 +99,24 @@ py::dict SummaryDict(const MapDiff& diff, bool stat) {
   return d;
 }
 
-// The diff of the maps at two paths: {"PathA", "PathB", "DataCompared", "Fields", "Tags",
-// "Summary"}, the records as dicts, each tag as a quorvel.Tag.
+// The diff of two maps, each a path or a quorvel.MapFile: {"PathA", "PathB", "DataCompared",
+// "Fields", "Tags", "Summary"}, the records as dicts, each tag as a quorvel.Tag.
 py::dict Diff(const py::object& a, const py::object& b, bool data, const py::object& key,
               std::size_t threads, bool stat) {
   DiffOptions options;
   options.Data = data;
   options.Key = KeyOf(key);
   options.Threads = threads;
-  const std::string pathA = PathBytes(a);
-  const std::string pathB = PathBytes(b);
-  std::optional<MapFile> fileA;
-  std::optional<MapFile> fileB;
+  // Held for the call: a MapFile closed meanwhile on another thread leaves them open.
+  const OpenMapPtr openA = OpenSource(a, "a");
+  const OpenMapPtr openB = OpenSource(b, "b");
   MapDiff diff;
   {
     py::gil_scoped_release unlocked;
-    fileA.emplace(pathA);
-    fileB.emplace(pathB);
-    diff = DiffMaps(*fileA, *fileB, options);
+    diff = DiffMaps(*openA->File, *openB->File, options);
   }
-  const MapPtr viewA = Viewing(*fileA);
-  const MapPtr viewB = Viewing(*fileB);
+  const MapPtr viewA = Viewing(*openA->File);
+  const MapPtr viewB = Viewing(*openB->File);
   py::list fields;
   for (const FieldChange& field : diff.Fields) fields.append(FieldDict(field));
   py::list tags;
@@ -134,8 +131,21 @@ py::dict Diff(const py::object& a, const py::object& b, bool data, const py::obj
   return result;
 }
 
-// The SHA-256 of each tag's data of `map`, read from its file, in table order: bytes, or None
-// for data not within the file. The file must hold the map's own table (MismatchError).
+// Digests as Python has them: bytes, or None for data not within the file.
+py::list DigestList(const std::vector<std::optional<Sha256Digest>>& digests) {
+  py::list out;
+  for (const std::optional<Sha256Digest>& digest : digests) {
+    if (digest) {
+      out.append(py::bytes(reinterpret_cast<const char*>(digest->data()), digest->size()));
+    } else {
+      out.append(py::none());
+    }
+  }
+  return out;
+}
+
+// The SHA-256 of each tag's data of `map`, read from its file, in table order. The file must
+// hold the map's own table (MismatchError).
 py::list Hashes(const MapPtr& map, std::size_t threads) {
   std::vector<std::optional<Sha256Digest>> digests;
   {
@@ -152,15 +162,18 @@ py::list Hashes(const MapPtr& map, std::size_t threads) {
     }
     digests = HashTags(file, threads);
   }
-  py::list out;
-  for (const std::optional<Sha256Digest>& digest : digests) {
-    if (digest) {
-      out.append(py::bytes(reinterpret_cast<const char*>(digest->data()), digest->size()));
-    } else {
-      out.append(py::none());
-    }
+  return DigestList(digests);
+}
+
+// The same for a map, a path or a quorvel.MapFile, through its open file.
+py::list SourceHashes(const py::object& source, std::size_t threads) {
+  const OpenMapPtr open = OpenSource(source, "source");
+  std::vector<std::optional<Sha256Digest>> digests;
+  {
+    py::gil_scoped_release unlocked;
+    digests = HashTags(*open->File, threads);
   }
-  return out;
+  return DigestList(digests);
 }
 
 }  // namespace
@@ -172,6 +185,9 @@ void BindDiff(py::module_& m) {
   m.def("_hashes", &Hashes, py::arg("map"), py::arg("threads"),
         "_hashes(map, threads)\n--\n\nThe SHA-256 of each tag's data, None when not within "
         "the file.");
+  m.def("_source_hashes", &SourceHashes, py::arg("source"), py::arg("threads"),
+        "_source_hashes(source, threads)\n--\n\nThe SHA-256 of each tag's data of a path or "
+        "MapFile, None when not within the file.");
 }
 
 }  // namespace python

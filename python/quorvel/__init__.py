@@ -580,8 +580,8 @@ __all__ += ["ClassStat", "DiffSummary", "FieldChange", "MapDiff", "TagChange", "
 
 
 def diff(a, b, data=False, key=None, *, stat=False, threads=None):
-    """What changed from the map at path `a` to the map at path `b`, as `quorvel diff` finds
-    it: a MapDiff whose Fields, Tags and Summary are the tool's JSON lines (FieldChange,
+    """What changed from map `a` to map `b` (each a path or a MapFile), as `quorvel diff`
+    finds it: a MapDiff whose Fields, Tags and Summary are the tool's JSON lines (FieldChange,
     TagChange, DiffSummary) and whose tags' Before and After are Tags. `data` compares the
     tags' data too (and pairs what is left by content), on `threads` threads (None: one per
     core); `key` forces one way of pairing: "name", "id" or "position" (None or "auto": name,
@@ -597,4 +597,12 @@ def _map_hashes(self, threads=None):
     return _diff.hashes(self, threads)
 
 
+def _map_file_hashes(self, threads=None):
+    """The SHA-256 of each tag's data, in table order, as bytes (None for data not within the
+    file), read through the open file on `threads` threads (None: one per core): each is
+    `sha256sum` of the file extract writes."""
+    return _diff.source_hashes(self, threads)
+
+
 Map.hashes = _map_hashes
+MapFile.hashes = _map_file_hashes

@@ -522,6 +522,7 @@ class MapFile:
         tags: Iterable[_TagRef] | None = None,
         progress: Callable[[int, int, int], object] | None = None,
     ) -> Extraction: ...
+    def hashes(self, threads: int | None = None) -> list[bytes | None]: ...
 
 class Extraction(NamedTuple):
     Written: list[ManifestLine]
@@ -556,8 +557,8 @@ class _Writable(Protocol):
 def report(source: _Source, out: _Path | _Writable) -> None: ...
 def read_data(path: _Source, tag: _TagRef) -> bytes: ...
 def diff(
-    a: _Path,
-    b: _Path,
+    a: _Source,
+    b: _Source,
     data: bool = False,
     key: Literal["auto", "name", "id", "position"] | None = None,
     *,

@@ -47,3 +47,7 @@ def diff(results, a, b, data=False, key=None, *, stat=False, threads=None):
 
 def hashes(map_, threads=None):
     return _quorvel._hashes(map_, _threads(threads))
+
+
+def source_hashes(source, threads=None):
+    return _quorvel._source_hashes(source, _threads(threads))

@@ -135,3 +135,12 @@ def test_hashes_refuse_a_file_that_holds_another_table(sample_map, tmp_path):
     edited(sample_map, path, rename_first)
     with pytest.raises(quorvel.Error, match="another table"):
         m.hashes()
+
+
+def test_map_files_diff_and_hash_as_paths_do(sample_map, tmp_path):
+    other = edited(sample_map, tmp_path / "b.map", rename_first)
+    by_path = quorvel.diff(sample_map, other, data=True)
+    with quorvel.MapFile(str(sample_map)) as a:
+        b = quorvel.MapFile.from_bytes(other.read_bytes(), str(other))
+        assert quorvel.diff(a, b, data=True) == by_path
+        assert a.hashes() == quorvel.Map(str(sample_map)).hashes()
