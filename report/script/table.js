@@ -343,7 +343,7 @@ const table = (function () {
     }
     const buttonFont = fontOf('', 'button').replace(/\b\d+(\.\d+)?px/, '12px');
     result.actions = measure(buttonFont, 'path') + measure(buttonFont, 'cmd') + 2 * 14 + 12;
-    result.name = measure(plain, 'abcdefghijklmnop') + pad;
+    result.name = Math.max(measure(plain, 'abcdefghijklmnop'), 16 * measure(plain, '0')) + pad;
     return result;
   }
   let columnWidth = null;

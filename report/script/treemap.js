@@ -270,6 +270,7 @@ const treemap = (function () {
   box.addEventListener('keydown', (event) => {
     if ((event.key === 'Enter' || event.key === ' ') && event.target.classList.contains('cell')) {
       event.preventDefault();
+      event.stopPropagation();  // not also the page's Enter, which shows the selected tag
       activate(event.target);
     }
   });
