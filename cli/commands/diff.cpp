@@ -167,7 +167,7 @@ int DiffCommand(const Options& options) {
       return std::string();
     };
   };
-  Framing framing{options.OutputFormat == Format::Csv ? DiffCsvHeader() : std::string_view(), ""};
+  Framing framing{options.OutputFormat == Format::Csv ? DiffCsvHeader() : std::string_view(""), ""};
   int status = RunMapSets(pairs, options.Jobs, /*standard output=*/1, read, framing);
   if (!usage.empty()) return ReportUsageError(usage, UsageLines());
   if (status != 0 || trouble) return 2;
