@@ -48,6 +48,18 @@ def drawn(path: str) -> int:
     return len(svg) + len(page.getvalue()) + len(kinds) + omitted + len(name or "")
 
 
+def what_changed(a: str, b: str) -> list[str]:
+    d: quorvel.MapDiff = quorvel.diff(a, quorvel.MapFile(b), data=True, key="name")
+    digests: list[bytes | None] = quorvel.Map(a).hashes()
+    lines = [f"{f.Status} {f.Field}: {f.Before} -> {f.After}" for f in d.Fields]
+    for change in d.Tags:
+        before: quorvel.Tag | None = change.Before
+        first: int | None = change.FirstDifference
+        lines.append(f"{change.Status} {before.Name if before else ''} {change.Rule} {first}")
+    stats: list[quorvel.ClassStat] = d.Summary.Stat
+    return lines + [d.Summary.Verdict, str(len(digests) + len(stats))]
+
+
 def main(paths: list[str]) -> int:
     failed = 0
     for result in quorvel.read_many(paths, jobs=2):
