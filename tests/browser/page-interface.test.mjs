@@ -57,7 +57,9 @@ describe('the table', () => {
       const sight = await rowsInSight(page);
       if (expected.length === 0) {
         assert.deepEqual(sight, ['No tag matches the filter.'], label);
+        if (c.class === 'none') await (await page.$('#tags')).screenshot({path: join(SHOTS, 'table-no-match.png')});
       } else {
+        if (c.class === 'mod2' && !c.id) await (await page.$('#tags')).screenshot({path: join(SHOTS, 'table-filtered-after-scroll.png')});
         assert.ok(sight.length >= Math.min(expected.length, 10), `${label}: ${sight.length} rows in sight`);
         assert.deepEqual(sight, expected.slice(0, sight.length), label);
       }
@@ -290,6 +292,7 @@ describe('the details and the findings filter', () => {
     assert.deepEqual(await shownRows(page), named);
     const marked = await page.$$eval('#tag-body td.flagged', (cells) => cells.map((c) => Number(c.textContent)));
     assert.deepEqual(marked, named);
+    await (await page.$('#tags')).screenshot({path: join(SHOTS, 'with-findings.png')});
     await page.click('#filter-findings');
     assert.equal(await shownCount(page), tags.length);
   });
@@ -421,6 +424,7 @@ describe('the name filter', () => {
       const hint = await page.$('#filter-note button[data-hint="contains"]');
       assert.equal(Boolean(hint), Boolean(c.hint), label);
       if (hint) {
+        await (await page.$('#tags')).screenshot({path: join(SHOTS, 'name-filter-hint.png')});
         await hint.click();
         assert.equal(await page.$eval('#name-mode', (s) => s.value), 'contains', label);
         assert.deepEqual(await shownRows(page), having(c.typed, false), label);
