@@ -39,7 +39,7 @@ std::string TypeName(const py::handle& value) { return Py_TYPE(value.ptr())->tp_
 
 // A path argument's bytes. A bytes-like object that is not bytes is map data, which only
 // MapFile.from_bytes and Map.from_bytes take.
-std::string PathArgument(const py::handle& value, const char* what) {
+std::string PathArgument(const py::handle& value, const char* what, bool mapFileToo = false) {
   if (!PyUnicode_Check(value.ptr()) && !PyBytes_Check(value.ptr())) {
     if (PyObject_CheckBuffer(value.ptr()) != 0) {
       throw py::type_error(std::string(what) + " must be a path (str, bytes or os.PathLike), not " +
@@ -47,9 +47,8 @@ std::string PathArgument(const py::handle& value, const char* what) {
                            ": a map held in memory is read by quorvel.MapFile.from_bytes(data)");
     }
     if (!py::hasattr(value, "__fspath__")) {
-      throw py::type_error(std::string(what) +
-                           " must be a path (str, bytes or os.PathLike) or a quorvel.MapFile, "
-                           "not " +
+      throw py::type_error(std::string(what) + " must be a path (str, bytes or os.PathLike)" +
+                           (mapFileToo ? " or a quorvel.MapFile" : "") + ", not " +
                            TypeName(value));
     }
   }
@@ -306,7 +305,7 @@ std::size_t TagNumberOf(const MapFile& file, const py::handle& tag, const char* 
 
 OpenMapPtr OpenSource(const py::handle& source, const char* what) {
   if (py::isinstance<PyMapFile>(source)) return OpenOf(source);
-  return OpenPath(PathArgument(source, what));
+  return OpenPath(PathArgument(source, what, true));
 }
 
 py::bytes TagData(const OpenMapPtr& open, const py::handle& tag, const char* what) {
@@ -366,34 +365,23 @@ void BindMapFile(py::module_& m) {
           "__len__", [](const py::object& self) { return OpenOf(self)->File->TagCount(); },
           "__len__($self, /)\n--\n\nThe number of tags.")
       .def(
-          "read_data",
+          "_read_data",
           [](const py::object& self, const py::object& tag) {
             return TagData(OpenOf(self), tag, "tag");
           },
-          py::arg("tag"),
-          "read_data($self, /, tag)\n--\n\nThe data of `tag` (a Tag of this map, or a tag "
-          "number) as bytes, read into them without the GIL. Raises DataNotWithinFileError when "
-          "the data is not within the file, TagNumberError (an IndexError) for no such tag, "
-          "MismatchError (a ValueError) for a Tag of another map, MemoryError when it does not "
-          "fit in memory.")
+          py::arg("tag"), "_read_data($self, tag, /)\n--\n\nSee MapFile.read_data.")
       .def(
-          "read_into",
+          "_read_into",
           [](const py::object& self, const py::object& tag, const py::object& buffer,
              const py::object& offset) { return ReadInto(OpenOf(self), tag, buffer, offset); },
           py::arg("tag"), py::arg("buffer"), py::arg("offset") = 0,
-          "read_into($self, /, tag, buffer, offset=0)\n--\n\nReads the data of `tag` into the "
-          "writable `buffer` from `offset` on, without the GIL; returns its length. ValueError "
-          "when it does not fit; otherwise raises as read_data().")
-      .def("iter_data", &IterData, py::arg("tags") = py::none(),
-           "iter_data($self, /, tags=None)\n--\n\nYields (Tag, memoryview of its data) for "
-           "each of `tags` (Tags of this map or tag numbers, in that order; every tag when "
-           "None), read in chunks of about a megabyte without the GIL. A memoryview stays valid "
-           "for as long as it is held. Raises as read_data() when it comes to a tag whose data "
-           "cannot be read.")
+          "_read_into($self, tag, buffer, offset, /)\n--\n\nSee MapFile.read_into.")
+      .def("_iter_data", &IterData, py::arg("tags") = py::none(),
+           "_iter_data($self, tags, /)\n--\n\nSee MapFile.iter_data.")
       .def(
           "close", [](const py::object& self) { Python::Self<PyMapFile>(self).Open.reset(); },
           "close($self, /)\n--\n\nCloses the file (a call still reading it on another thread "
-          "keeps it until it ends). The table read stays.")
+          "keeps it until it ends); a .map made before stays.")
       .def(
           "__enter__", [](py::object self) { return self; },
           "__enter__($self, /)\n--\n\nThe MapFile itself.")

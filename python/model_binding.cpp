@@ -183,8 +183,19 @@ py::int_ IntArgument(const py::handle& value, const char* what) {
   return py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
 }
 
+// Check names, one by one or separated by commas, as the tool's --select takes them.
 std::vector<std::string> CheckNamesOf(const py::object& names, const char* what) {
-  return StrsArgument(names, what, (std::string("a check's name in ") + what).c_str());
+  std::vector<std::string> checks;
+  for (const std::string& given :
+       StrsArgument(names, what, (std::string("a check's name in ") + what).c_str())) {
+    for (std::size_t start = 0;;) {
+      std::size_t comma = given.find(',', start);
+      checks.push_back(given.substr(start, comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  return checks;
 }
 
 // max_per_check: an int of 0 or more (0: no cap), not a bool.
@@ -438,8 +449,11 @@ py::bytes ReadData(const py::object& source, const py::object& tag) {
 // after the last: taking the GIL for every tag of a big map would cost more than the copying.
 class Every {
  public:
-  explicit Every(std::chrono::milliseconds period) : period_(period) {}
-  // Whether `period` has passed since the last time this said so (or since it was made).
+  // Due at once when `atOnce`, else `period` after it is made.
+  Every(std::chrono::milliseconds period, bool atOnce)
+      : period_(period),
+        last_(std::chrono::steady_clock::now() - (atOnce ? period : period.zero())) {}
+  // Whether `period` has passed since the last time this said so.
   bool Due() {
     auto now = std::chrono::steady_clock::now();
     if (now - last_ < period_) return false;
@@ -449,7 +463,7 @@ class Every {
 
  private:
   std::chrono::milliseconds period_;
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_;
 };
 
 // The numbers of `tags` (Tags of `file`'s map or tag numbers) that `filter` also takes, in
@@ -469,16 +483,20 @@ std::vector<std::size_t> ChosenTags(const MapFile& file, const py::handle& tags,
   return numbers;
 }
 
-py::object ExtractionOf(const MapFile& file, const std::vector<ExtractOutcome>& written,
+// The Extraction of `file`'s outcomes; with no file, none.
+py::object ExtractionOf(const MapFile* file, const std::vector<ExtractOutcome>& written,
                         const std::vector<ExtractOutcome>& failed) {
   const Types& types = TheTypes();
-  const MapObjectInfo& objects = file.Contents().Objects;
+  if (file == nullptr && !(written.empty() && failed.empty())) {
+    throw std::logic_error("outcomes with no map");
+  }
+  const MapObjectInfo* objects = file != nullptr ? &file->Contents().Objects : nullptr;
   py::list writtenList;
   for (const ExtractOutcome& w : written) {
     writtenList.append(Record(types.ManifestLine)
                            .Set("Number", py::int_(w.Number))
-                           .Set("Class", Text(objects.Class[w.Number]))
-                           .Set("Name", NameOrNone(objects.Name[w.Number]))
+                           .Set("Class", Text(objects->Class[w.Number]))
+                           .Set("Name", NameOrNone(objects->Name[w.Number]))
                            .Set("Path", Text(w.Path))
                            .Set("Size", py::int_(w.Size))
                            .Make());
@@ -493,7 +511,13 @@ py::object ExtractionOf(const MapFile& file, const std::vector<ExtractOutcome>& 
                           .Set("Message", Text(f.Message))
                           .Make());
   }
-  return types.Extraction(writtenList, failedList);
+  // tuple.__new__, not the namedtuple's own (Python) one: no handler of a signal runs here,
+  // so what was written is never lost to a KeyboardInterrupt on its way.
+  py::tuple args = py::make_tuple(py::make_tuple(writtenList, failedList));
+  PyObject* made = PyTuple_Type.tp_new(reinterpret_cast<PyTypeObject*>(types.Extraction.ptr()),
+                                       args.ptr(), nullptr);
+  if (made == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(made);
 }
 
 py::object Extract(const py::object& source, const py::object& folderPath,
@@ -506,55 +530,59 @@ py::object Extract(const py::object& source, const py::object& folderPath,
     throw py::type_error("progress must be a callable or None, not " +
                          std::string(Py_TYPE(progress.ptr())->tp_name));
   }
-  std::string folderBytes = PathBytes(folderPath);
-  Selection filter = FilterOf(classes, name, id);
-  OpenMapPtr map = OpenSource(source, "path");
-  const MapFile& file = *map->File;
-  ExtractRequest request;
-  request.Tags = tags.is_none() ? filter.Of(file.Contents()) : ChosenTags(file, tags, filter);
-  request.Force = force.ptr() == Py_True;
   std::vector<ExtractOutcome> written;
   std::vector<ExtractOutcome> failed;
-  std::size_t done = 0;
-  std::int64_t bytes = 0;
-  std::size_t total = request.Tags.size();
-  Every signals(std::chrono::milliseconds(20));
-  Every told(std::chrono::milliseconds(100));
-  // Ctrl-C: Python's handler runs when asked for, with the GIL, every 20 ms at most.
-  request.StopRequested = [&signals] {
-    if (!signals.Due()) return false;
-    py::gil_scoped_acquire acquire;
-    return PyErr_CheckSignals() != 0;
-  };
-  request.Report = [&](const ExtractOutcome& outcome) {
-    (outcome.Written ? written : failed).push_back(outcome);
-    if (outcome.Kind == ExtractOutcomeKind::Stopped) return;
-    ++done;
-    if (outcome.Written) bytes += outcome.Size;
-    if (!progress.is_none() && (done == total || told.Due())) {
-      py::gil_scoped_acquire acquire;
-      progress(done, total, bytes);
-    }
-  };
-  ExtractEnd end = ExtractEnd::Completed;
+  OpenMapPtr map;
+  bool running = false;
   try {
-    py::gil_scoped_release release;
-    // As many threads as the machine has, up to 8, for a big map: as the module always did.
-    ExtractPaths places(file, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
-    OutputFolder folder(folderBytes);
-    end = ExtractTags(file, places, folder, request);
+    std::string folderBytes = PathBytes(folderPath);
+    Selection filter = FilterOf(classes, name, id);
+    map = OpenSource(source, "path");
+    const MapFile& file = *map->File;
+    ExtractRequest request;
+    request.Tags = tags.is_none() ? filter.Of(file.Contents()) : ChosenTags(file, tags, filter);
+    request.Force = force.ptr() == Py_True;
+    std::size_t done = 0;
+    std::int64_t bytes = 0;
+    std::size_t total = request.Tags.size();
+    Every signals(std::chrono::milliseconds(20), true);
+    Every told(std::chrono::milliseconds(100), false);
+    // Ctrl-C: Python's handler runs when asked for, with the GIL, every 20 ms at most.
+    request.StopRequested = [&signals] {
+      if (!signals.Due()) return false;
+      py::gil_scoped_acquire acquire;
+      return PyErr_CheckSignals() != 0;
+    };
+    request.Report = [&](const ExtractOutcome& outcome) {
+      (outcome.Written ? written : failed).push_back(outcome);
+      if (outcome.Kind == ExtractOutcomeKind::Stopped) return;
+      ++done;
+      if (outcome.Written) bytes += outcome.Size;
+      if (!progress.is_none() && (done == total || told.Due())) {
+        py::gil_scoped_acquire acquire;
+        progress(done, total, bytes);
+      }
+    };
+    running = true;
+    ExtractEnd end;
+    {
+      py::gil_scoped_release release;
+      // As many threads as the machine has, up to 8, for a big map: as the module always did.
+      ExtractPaths places(file, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+      OutputFolder folder(folderBytes);
+      end = ExtractTags(file, places, folder, request);
+    }
+    // Stopped: KeyboardInterrupt, or what the signal's handler raised, is set.
+    if (end == ExtractEnd::Stopped) throw py::error_already_set();
+    return ExtractionOf(&file, written, failed);
   } catch (py::error_already_set& e) {
-    // What was written goes with what stopped the run (an error of `progress`).
-    e.value().attr("extraction") = ExtractionOf(file, written, failed);
+    // What was written goes with what stopped the run: Ctrl-C (even before the run began,
+    // with nothing written) or what `progress` raised.
+    if (running || e.matches(PyExc_KeyboardInterrupt)) {
+      e.value().attr("extraction") = ExtractionOf(map ? &*map->File : nullptr, written, failed);
+    }
     throw;
   }
-  if (end == ExtractEnd::Stopped) {
-    // KeyboardInterrupt, or what the signal's handler raised, with what was written on it.
-    py::error_already_set stopped;
-    stopped.value().attr("extraction") = ExtractionOf(file, written, failed);
-    throw stopped;
-  }
-  return ExtractionOf(file, written, failed);
 }
 
 // ----- Pictures and pages: the render library's writers, the tool's bytes.

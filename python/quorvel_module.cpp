@@ -800,23 +800,13 @@ void Bind(py::module_& m) {
           "to_dict", [](const py::object& self) { return ToDict(Python::Self<Map>(self)); },
           "to_dict($self, /)\n--\n\nThe map as `quorvel dump --format json` shows it.")
       .def(
-          "select",
+          "_select",
           [](const py::object& self, const py::object& classes, const py::object& name,
              const py::object& id, const py::object& asNumbers, const py::object& mask) {
             Python::Self<Map>(self);
             return Select(self.cast<MapPtr>(), classes, name, id, asNumbers, mask);
           },
-          py::arg("classes") = py::none(), py::arg("name") = py::none(), py::arg("id") = py::none(),
-          py::kw_only(), py::arg("as_numbers") = false, py::arg("mask") = false,
-          "select($self, /, classes=None, name=None, id=None, *, as_numbers=False, "
-          "mask=False)\n--\n\n"
-          "The tags that `quorvel tags --class ... --name ... --id ...` shows, in table "
-          "order: any of the class codes `classes` (a str or an iterable of str; \"sky\" "
-          "finds \"sky \"), the shell wildcard `name` against the whole name, the "
-          "identifier `id` (an int, or decimal or 0x text, or an iterable of them for any "
-          "one). As Tags, or as their numbers with `as_numbers`, or with `mask` as a numpy "
-          "array of bools, one per tag. ValueError, with the library's words, for a class code "
-          "or wildcard that can never match; KeyboardInterrupt on Ctrl-C.")
+          "_select($self, classes, name, id, as_numbers, mask, /)\n--\n\nSee Map.select.")
       .def(
           "__repr__",
           [](const py::object& self) {

@@ -368,6 +368,44 @@ def _map_file_extract(self, folder, classes=None, name=None, id=None, force=Fals
     return extract(self, folder, classes, name, id, force, tags=tags, progress=progress)
 
 
+def _map_file_read_data(self, tag):
+    """The data of `tag` (a Tag of this map, or a tag number) as bytes, read straight into them
+    without the GIL. Raises DataNotWithinFileError when the data is not within the file,
+    TagNumberError (an IndexError) for no such tag, MismatchError (a ValueError) for a Tag of
+    another map, MapChangedError when the file changed, MemoryError when it does not fit."""
+    return self._read_data(tag)
+
+
+def _map_file_read_into(self, tag, buffer, offset=0):
+    """Reads the data of `tag` into the writable `buffer` (a bytearray, memoryview, numpy
+    array) from `offset` on, without the GIL; returns its length. ValueError when it does not
+    fit; otherwise raises as read_data()."""
+    return self._read_into(tag, buffer, offset)
+
+
+def _map_file_iter_data(self, tags=None):
+    """Yields (Tag, memoryview of its data) for each of `tags` (Tags of this map or tag
+    numbers, in that order; every tag when None), read about a megabyte at a time without the
+    GIL, tags that lie one after another in one read. A memoryview stays valid for as long as
+    it is held. Raises as read_data() when it comes to a tag whose data cannot be read."""
+    return self._iter_data(tags)
+
+
+def _map_select(self, classes=None, name=None, id=None, *, as_numbers=False, mask=False):
+    """The tags that `quorvel tags --class ... --name ... --id ...` shows, in table order: any
+    of the class codes `classes` (a str or an iterable of str; "sky" finds "sky "), the shell
+    wildcard `name` against the whole name, the identifier `id` (an int, or decimal or 0x
+    text, or an iterable of them for any one of them). As Tags; as their numbers with
+    `as_numbers`; with `mask`, as a numpy array of one bool per tag. Raises ValueError, with
+    the library's words, for a class code or wildcard that can never match, and
+    KeyboardInterrupt on Ctrl-C."""
+    return self._select(classes, name, id, as_numbers, mask)
+
+
+Map.select = _map_select
+MapFile.read_data = _map_file_read_data
+MapFile.read_into = _map_file_read_into
+MapFile.iter_data = _map_file_iter_data
 MapFile.check = _map_file_check
 MapFile.layout = _map_file_layout
 MapFile.extract = _map_file_extract

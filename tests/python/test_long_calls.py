@@ -61,8 +61,8 @@ def interrupted(call):
         ("check", lambda p: (quorvel._quorvel._check, p, None, None, 100, False)),
         ("layout", lambda p: (quorvel._quorvel._layout, p)),
         ("MapFile.check", lambda p: (quorvel._quorvel._check, quorvel.MapFile(p), None, None, 0, False)),
-        ("select-numbers", lambda p: (functools.partial(quorvel.Map(p).select, name="*a*b*", as_numbers=True),)),
-        ("select-tags", lambda p: (functools.partial(quorvel.Map(p).select, name="*"),)),
+        ("select-numbers", lambda p: (quorvel.Map(p)._select, None, "*a*b*", None, True, False)),
+        ("select-tags", lambda p: (quorvel.Map(p)._select, None, "*", None, False, False)),
     ],
 )
 def test_long_calls_stop_on_ctrl_c(big_map, call, args):
