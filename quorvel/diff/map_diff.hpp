@@ -41,8 +41,9 @@ constexpr std::string_view All = "ADRKISCHO";
 
 /// How tags are paired.
 enum class DiffKey {
-  Auto,        ///< Class and name, then identifier, then (with Data) content; the default.
-  Name,        ///< Class code and name bytes alone.
+  Auto,  ///< Class and name, then identifier, then (with Data) content; the default.
+  /// Class code and name bytes alone. A tag with no name is paired by no name: left alone.
+  Name,
   Identifier,  ///< Identifier alone.
   Position,    ///< Table position alone: tag N of A with tag N of B.
 };
@@ -76,7 +77,8 @@ struct QUORVEL_API DiffOptions {
   /// counted, not listed, and not counted as filtered out. Throws ArgumentError from
   /// DiffMaps() for another letter.
   std::string Letters;
-  /// Threads for hashing and comparing data (1 = the calling thread alone).
+  /// Threads for pairing large tables, hashing and comparing data (0 and 1: the calling thread
+  /// alone); the result does not depend on it.
   std::size_t Threads = 1;
 };
 
@@ -170,7 +172,8 @@ struct MapDiff {
   DiffCounts Counts;
   /// Changes not listed because of DiffOptions::Filter or Letters.
   std::size_t FilteredOut = 0;
-  /// Per class code, in code order, the classes with any byte added, removed or changed.
+  /// Per class code, in code order, the classes with any byte added, removed or changed by the
+  /// listed changes (a resized tag's bytes under its class in B).
   std::vector<ClassStat> Stat;
   /// The verdict.
   DiffVerdict Verdict = DiffVerdict::Identical;
