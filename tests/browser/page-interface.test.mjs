@@ -395,44 +395,52 @@ describe('keys and the wheel', () => {
 });
 
 describe('the name filter', () => {
-  test('matches as the tool\'s wildcard or as "contains", with case or without, and says which', async () => {
-    const names = ['weapons\\rifle\\rifle', 'weapons\\Rifle_scope', 'sound\\rifle_fire', 'sky\\clear', 'RIFLE'];
-    const mapPath = buildMap('names.map', names.map((name, i) => ['bitm', 0x200 + i, 32, name]));
-    const {page, problems} = await open(browser, reportOf(mapPath), {width: 1366, height: 900});
-    const tool = (pattern) => toolJson('tags', mapPath, '--format', 'json', '--name', pattern).Objects.map((t) => t.Number);
-    const having = (part, anyCase) => names.flatMap((name, i) =>
-      ((anyCase ? name.toLowerCase().includes(part.toLowerCase()) : name.includes(part)) ? [i] : []));
-    const cases = [
-      {mode: 'wildcard', anyCase: false, typed: 'rifle', rows: tool('rifle'), hint: true},
-      {mode: 'wildcard', anyCase: false, typed: '*rifle*', rows: tool('*rifle*')},
-      {mode: 'wildcard', anyCase: true, typed: '*RIFLE*', rows: [0, 1, 2, 4]},
-      {mode: 'contains', anyCase: false, typed: 'rifle', rows: having('rifle', false)},
-      {mode: 'contains', anyCase: true, typed: 'rifle', rows: having('rifle', true)},
-      {mode: 'contains', anyCase: false, typed: '[z-a]', rows: []},
-    ];
-    for (const c of cases) {
-      const label = JSON.stringify(c);
-      await page.select('#name-mode', c.mode);
-      if (await page.$eval('#name-case', (box) => box.checked) !== c.anyCase) await page.click('#name-case');
-      await setFilter(page, 'name', c.typed);
-      assert.deepEqual(await shownRows(page), c.rows, label);
-      assert.equal(await page.$eval('#filter-error', (e) => e.textContent), '', label);
-      // The input says how it matches.
-      const title = await page.$eval('#filter-name', (i) => i.title);
-      assert.match(title, c.mode === 'contains' ? /contain/ : /wildcard/, label);
-      assert.match(title, c.anyCase ? /any case/ : /case as typed/, label);
-      const hint = await page.$('#filter-note button[data-hint="contains"]');
-      assert.equal(Boolean(hint), Boolean(c.hint), label);
-      if (hint) {
-        await (await page.$('#tags')).screenshot({path: join(SHOTS, 'name-filter-hint.png')});
-        await hint.click();
-        assert.equal(await page.$eval('#name-mode', (s) => s.value), 'contains', label);
-        assert.deepEqual(await shownRows(page), having(c.typed, false), label);
+  // Names searched at once for "contains": a match in the first and the last, two in one, one
+  // in no name, and, in the second map, a letter whose lower case is longer than itself.
+  const base = ['weapons\\rifle\\rifle', 'weapons\\Rifle_scope', '', 'sound\\rifle_fire', 'sky\\clear',
+    'caf\u00e9\\rifle', 'RIFLE'];
+  for (const names of [base, [...base, '\u0130STANBUL\\Rifle']]) {
+    test(`matches as the tool's wildcard or as "contains", with case or without, and says which (${names.length} names)`, async () => {
+      const mapPath = buildMap(`names-${names.length}.map`, names.map((name, i) => ['bitm', 0x200 + i, 32, name]));
+      const {page, problems} = await open(browser, reportOf(mapPath), {width: 1366, height: 900});
+      const tool = (pattern) => toolJson('tags', mapPath, '--format', 'json', '--name', pattern).Objects.map((t) => t.Number);
+      const having = (part, anyCase) => names.flatMap((name, i) =>
+        ((anyCase ? name.toLowerCase().includes(part.toLowerCase()) : name.includes(part)) ? [i] : []));
+      const cases = [
+        {mode: 'wildcard', anyCase: false, typed: 'rifle', rows: tool('rifle'), hint: true},
+        {mode: 'wildcard', anyCase: false, typed: '*rifle*', rows: tool('*rifle*')},
+        {mode: 'wildcard', anyCase: true, typed: '*RIFLE*', rows: having('rifle', true)},
+        {mode: 'contains', anyCase: false, typed: 'rifle', rows: having('rifle', false)},
+        {mode: 'contains', anyCase: true, typed: 'rifle', rows: having('rifle', true)},
+        {mode: 'contains', anyCase: true, typed: 'RIFLE', rows: having('rifle', true)},
+        {mode: 'contains', anyCase: false, typed: '\u00e9\\r', rows: having('\u00e9\\r', false)},
+        {mode: 'contains', anyCase: false, typed: 'e\\', rows: having('e\\', false)},
+        {mode: 'contains', anyCase: false, typed: '[z-a]', rows: []},
+      ];
+      for (const c of cases) {
+        const label = JSON.stringify(c);
+        await page.select('#name-mode', c.mode);
+        if (await page.$eval('#name-case', (box) => box.checked) !== c.anyCase) await page.click('#name-case');
+        await setFilter(page, 'name', c.typed);
+        assert.deepEqual(await shownRows(page), c.rows, label);
+        assert.equal(await page.$eval('#filter-error', (e) => e.textContent), '', label);
+        // The input says how it matches.
+        const title = await page.$eval('#filter-name', (i) => i.title);
+        assert.match(title, c.mode === 'contains' ? /contain/ : /wildcard/, label);
+        assert.match(title, c.anyCase ? /any case/ : /case as typed/, label);
+        const hint = await page.$('#filter-note button[data-hint="contains"]');
+        assert.equal(Boolean(hint), Boolean(c.hint), label);
+        if (hint) {
+          await (await page.$('#tags')).screenshot({path: join(SHOTS, 'name-filter-hint.png')});
+          await hint.click();
+          assert.equal(await page.$eval('#name-mode', (s) => s.value), 'contains', label);
+          assert.deepEqual(await shownRows(page), having(c.typed, false), label);
+        }
       }
-    }
-    assert.deepEqual(problems, []);
-    await page.close();
-  });
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
 });
 
 describe('the first view', () => {
