@@ -33,7 +33,7 @@ void BM_Map(benchmark::State& state) {
   const BenchMap& map = MapOf(static_cast<std::size_t>(state.range(0)), state.range(1));
   for (auto _ : state) {
     Quorvel::Map read(map.Path);
-    benchmark::DoNotOptimize(read.Objects.Name.data());
+    benchmark::DoNotOptimize(read.Objects.Name.Chars().data());
   }
   Report(state, map);
 }

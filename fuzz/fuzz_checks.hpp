@@ -18,7 +18,7 @@ namespace fuzz {
 }
 
 // Well-formed UTF-8, checked byte by byte without the library's decoder.
-inline bool IsWellFormedUtf8(const std::string& text) {
+inline bool IsWellFormedUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     auto b = static_cast<unsigned char>(text[i]);

@@ -93,7 +93,7 @@ std::size_t NumberOf(const MapFile& file, const py::handle& tag, const char* wha
     PyObject* got = item(key);
     return PyLong_Check(got) && PyLong_AsLongLong(got) == want;
   };
-  auto sameText = [&](const char* key, const std::string& want) {
+  auto sameText = [&](const char* key, std::string_view want) {
     PyObject* got = item(key);
     if (got == Py_None) return want.empty();
     Py_ssize_t size = 0;

@@ -123,20 +123,21 @@ class TagMaker {
   }
 
  private:
-  py::object ClassText(const std::string& code) {
+  // Keyed by views into the Map's class column, which outlives this maker.
+  py::object ClassText(std::string_view code) {
     auto found = classes_.find(code);
     if (found == classes_.end()) found = classes_.emplace(code, Text(code)).first;
     return found->second;
   }
 
   const MapPtr& map_;
-  std::unordered_map<std::string, py::object> classes_;
+  std::unordered_map<std::string_view, py::object> classes_;
 };
 
 // A path as the tool's JSON writes it: bytes that are not UTF-8 as U+FFFD.
 py::str JsonPath(const std::string& path) { return Text(WellFormedText(path)); }
 
-py::object NameOrNone(const std::string& name) {
+py::object NameOrNone(std::string_view name) {
   return name.empty() ? py::object(py::none()) : py::object(Text(name));
 }
 
@@ -303,7 +304,7 @@ py::object Layout(const py::object& source) {
                        RegionKind::Names, RegionKind::Meta, RegionKind::Tag}) {
     kinds[static_cast<int>(k)] = py::str(KindName(k));
   }
-  const std::vector<std::string>& names = layout.Contents.Objects.Name;
+  const StringColumn& names = layout.Contents.Objects.Name;
   py::list regions(analysis.Regions.size());
   {
     CollectorPause pause;

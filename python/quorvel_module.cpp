@@ -58,8 +58,8 @@ struct MapDeleter {
   }
 };
 
-bool HoldsReplacement(const std::string& name) {
-  for (std::size_t at = name.find('\xef'); at != std::string::npos;
+bool HoldsReplacement(std::string_view name) {
+  for (std::size_t at = name.find('\xef'); at != std::string_view::npos;
        at = name.find('\xef', at + 1)) {
     if (name.compare(at, 3, "\xef\xbf\xbd") == 0) return true;
   }
@@ -72,7 +72,7 @@ bool HoldsReplacement(const std::string& name) {
 MapPtr ReadThrough(Stream& stream, const std::string& path) {
   BinaryReader br(stream);
   std::unique_ptr<ReadMap> map(new ReadMap(path, br));
-  const std::vector<std::string>& names = map->Objects.Name;
+  const StringColumn& names = map->Objects.Name;
   if (std::any_of(names.begin(), names.end(), HoldsReplacement)) {
     TableTrace trace;
     Map again(path, br, trace);
@@ -148,11 +148,21 @@ std::size_t Index(const py::handle& index, std::size_t size, const char* what) {
   return static_cast<std::size_t>(at);
 }
 
+// What the library holds a column of T in.
+template <typename T>
+struct ColumnOf {
+  using Type = std::vector<T>;
+};
+template <>
+struct ColumnOf<std::string> {
+  using Type = StringColumn;
+};
+
 // A column of the tag table, sharing the Map it belongs to.
 template <typename T>
 struct Column {
   MapPtr Owner;
-  const std::vector<T>* Values;
+  const typename ColumnOf<T>::Type* Values;
 
   std::size_t Size() const { return Values->size(); }
 };
@@ -394,26 +404,22 @@ std::vector<T> FromRawBytes(const py::bytes& bytes) {
 }
 
 // Strings as one run of bytes and their lengths: a class code may hold a NUL.
-py::tuple PackStrings(const std::vector<std::string>& strings) {
-  std::string joined;
+py::tuple PackStrings(const StringColumn& strings) {
   std::vector<std::uint32_t> lengths;
   lengths.reserve(strings.size());
-  for (const std::string& s : strings) {
-    joined += s;
-    lengths.push_back(static_cast<std::uint32_t>(s.size()));
-  }
-  return py::make_tuple(py::bytes(joined), RawBytes(lengths));
+  for (std::string_view s : strings) lengths.push_back(static_cast<std::uint32_t>(s.size()));
+  return py::make_tuple(py::bytes(std::string(strings.Chars())), RawBytes(lengths));
 }
 
-std::vector<std::string> UnpackStrings(const py::tuple& packed) {
+StringColumn UnpackStrings(const py::tuple& packed) {
   std::string joined = packed[0].cast<py::bytes>();
   std::vector<std::uint32_t> lengths = FromRawBytes<std::uint32_t>(packed[1].cast<py::bytes>());
-  std::vector<std::string> strings;
-  strings.reserve(lengths.size());
+  StringColumn strings;
+  strings.reserve(lengths.size(), joined.size());
   std::size_t at = 0;
   for (std::uint32_t length : lengths) {
     if (at + length > joined.size()) throw py::value_error("not the state of a quorvel.Map");
-    strings.push_back(joined.substr(at, length));
+    strings.push_back(std::string_view(joined).substr(at, length));
     at += length;
   }
   return strings;

@@ -37,6 +37,7 @@
 #include "quorvel/map/map_header_info.hpp"
 #include "quorvel/map/map_index_header_info.hpp"
 #include "quorvel/map/map_object_info.hpp"
+#include "quorvel/map/string_column.hpp"
 #include "quorvel/text/visible_text.hpp"
 #include "quorvel/version.hpp"
 

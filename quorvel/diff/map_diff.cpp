@@ -609,8 +609,8 @@ class Collector {
     }
   }
 
-  ClassStat& StatOf(const std::string& code) {
-    ClassStat& stat = stats_[code];
+  ClassStat& StatOf(std::string_view code) {
+    ClassStat& stat = stats_[std::string(code)];
     if (stat.Class.empty()) stat.Class = code;
     return stat;
   }

@@ -147,8 +147,7 @@ std::string Component(std::string_view namePart, std::string_view suffix) {
   }
 }
 
-std::string Extension(const std::string& classCode) {
-  std::string_view code = classCode;
+std::string Extension(std::string_view code) {
   while (!code.empty() && code.back() == ' ') code.remove_suffix(1);
   if (code.empty()) return "";
   Units units = Encode(code);
@@ -347,7 +346,7 @@ class TreePart {
 // The extension of each tag's class code, made once a code.
 class Extensions {
  public:
-  const std::string& Of(const std::string& code) {
+  const std::string& Of(std::string_view code) {
     if (code != lastCode_) {  // tags of one class often follow each other
       lastCode_ = code;
       last_ = Extension(code);

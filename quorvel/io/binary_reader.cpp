@@ -54,19 +54,24 @@ std::u32string BinaryReader::ReadChars(int count) {
 }
 
 std::string BinaryReader::ReadNulTerminatedString() {
-  // The usual case, a whole ASCII name in the window: built in place with one copy.
+  std::string text;
+  AppendNulTerminatedString(text);
+  return text;
+}
+
+void BinaryReader::AppendNulTerminatedString(std::string& text) {
+  // The usual case, a whole ASCII name in the window: one copy.
   ByteSpan span = stream_.Peek(kMaxCharBytes);
   internal::AsciiRun run = internal::FindNulAfterAscii(span.Data, span.Size);
   if (run.Found) {
-    std::string text(reinterpret_cast<const char*>(span.Data), run.Length);
+    text.append(reinterpret_cast<const char*>(span.Data), run.Length);
     stream_.Skip(run.Length + 1);
-    return text;
+    return;
   }
-  return ReadNulTerminatedStringInParts();
+  AppendNulTerminatedStringInParts(text);
 }
 
-std::string BinaryReader::ReadNulTerminatedStringInParts() {
-  std::string text;
+void BinaryReader::AppendNulTerminatedStringInParts(std::string& text) {
   for (;;) {
     ByteSpan span = stream_.Peek(kMaxCharBytes);
     if (span.Size == 0) ThrowEndOfStream("a character");
@@ -75,7 +80,7 @@ std::string BinaryReader::ReadNulTerminatedStringInParts() {
       auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - span.Data);
       internal::AppendSanitizedUtf8(text, span.Data, length, true);
       stream_.Skip(length + 1);
-      return text;
+      return;
     }
     // No NUL in the window: take what it holds, except a sequence that the next bytes may
     // complete. With at least kMaxCharBytes in the window, at least one character is taken.

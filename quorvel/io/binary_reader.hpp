@@ -47,11 +47,13 @@ class QUORVEL_API BinaryReader {
   /// input as U+FFFD): what ReadChar() would return one by one until it returns U'\0'. Throws
   /// EndOfStreamError, at the end of the stream, when no NUL comes first.
   std::string ReadNulTerminatedString();
+  /// The same, appended to `text`.
+  void AppendNulTerminatedString(std::string& text);
 
  private:
   [[noreturn]] void ThrowEndOfStream(std::string_view what) const;
   // A name that is not ASCII, or not whole in the window.
-  std::string ReadNulTerminatedStringInParts();
+  void AppendNulTerminatedStringInParts(std::string& text);
 
   Stream& stream_;
 };

@@ -98,8 +98,8 @@ class Window {
 // text was those very bytes (ill-formed bytes decode to U+FFFD), so only a text that is not
 // ASCII needs its bytes read again, at the place the reading recorded.
 // The bytes of an ill-formed text are kept in `illFormed`.
-TextFault CheckText(Window& window, const std::string& decoded, std::int64_t start,
-                    std::int64_t end, std::string* illFormed) {
+TextFault CheckText(Window& window, std::string_view decoded, std::int64_t start, std::int64_t end,
+                    std::string* illFormed) {
   const auto* text = reinterpret_cast<const std::uint8_t*>(decoded.data());
   if (internal::IsAscii(text, decoded.size())) return Check(text, decoded.size());
   auto size = static_cast<std::size_t>(end - start);
@@ -111,7 +111,7 @@ TextFault CheckText(Window& window, const std::string& decoded, std::int64_t sta
 }
 
 // What is wrong with text `i`, whose bytes are [start, end) of the stream, noted in `layout`.
-void NoteBadText(Window& window, const std::string& text, std::size_t i, std::int64_t start,
+void NoteBadText(Window& window, std::string_view text, std::size_t i, std::int64_t start,
                  std::int64_t end, bool inName, MapLayout& layout) {
   std::string raw;
   TextFault fault = CheckText(window, text, start, end, &raw);
@@ -147,7 +147,7 @@ namespace {
 
 std::atomic<std::uint64_t> gLastIdentity{0};
 
-bool IsAsciiText(const std::string& text) {
+bool IsAsciiText(std::string_view text) {
   return internal::IsAscii(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
@@ -202,7 +202,7 @@ class LayoutReader {
     for (std::size_t i = 0; i < count; ++i) {
       poll.Step();
       std::int64_t start = at;
-      const std::string& code = map.Objects.Class[i];
+      std::string_view code = map.Objects.Class[i];
       if (code.size() == MapFormat::kClassChars && IsAsciiText(code)) {
         at += MapFormat::kEntryBytes;
       } else {
@@ -223,7 +223,7 @@ class LayoutReader {
     for (std::size_t i = 0; i < count; ++i) {
       poll.Step();
       std::int64_t start = at;
-      const std::string& name = map.Objects.Name[i];
+      std::string_view name = map.Objects.Name[i];
       if (IsAsciiText(name)) {
         at += static_cast<std::int64_t>(name.size()) + 1;
       } else {

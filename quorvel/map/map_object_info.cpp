@@ -1,5 +1,6 @@
 #include "quorvel/map/map_object_info.hpp"
 
+#include <algorithm>
 #include <new>
 
 #include "quorvel/io/internal/errors.hpp"
@@ -13,6 +14,7 @@ namespace {
 // The least a tag entry takes in the file: four one-byte characters and three words.
 constexpr auto kEntryBytes = static_cast<std::size_t>(MapFormat::kEntryBytes);
 constexpr std::size_t kClassChars = MapFormat::kClassChars;
+constexpr std::int64_t kNameBytesGuess = 64;
 }  // namespace
 
 MapObjectInfo::MapObjectInfo(BinaryReader& br, std::int32_t tagsOffset, std::int32_t metaCount,
@@ -31,7 +33,7 @@ void MapObjectInfo::Read(BinaryReader& br, std::int32_t tagsOffset, std::int32_t
   Stream& stream = br.BaseStream();
   stream.SetPosition(tagsOffset);
   try {
-    CreateArrays(stream, tagsOffset, metaCount);
+    CreateArrays(stream, tagsOffset, metaCount, fileTableOffset);
     auto count = static_cast<std::size_t>(metaCount);
     if (trace != nullptr) {
       trace->EntryOffsets.reserve(count);
@@ -45,7 +47,8 @@ void MapObjectInfo::Read(BinaryReader& br, std::int32_t tagsOffset, std::int32_t
   }
 }
 
-void MapObjectInfo::CreateArrays(Stream& stream, std::int32_t tagsOffset, std::int32_t metaCount) {
+void MapObjectInfo::CreateArrays(Stream& stream, std::int32_t tagsOffset, std::int32_t metaCount,
+                                 std::int32_t fileTableOffset) {
   if (metaCount < 0)
     internal::ThrowArrayCreation(stream, tagsOffset, metaCount, "the count is negative");
   // The count comes from the file: allocate only for entries the file has room for, so that
@@ -62,8 +65,13 @@ void MapObjectInfo::CreateArrays(Stream& stream, std::int32_t tagsOffset, std::i
   Identifier.reserve(count);
   Offset.reserve(count);
   Size.reserve(count);
-  Class.reserve(count);
-  Name.reserve(count);
+  Class.reserve(count, count * kClassChars);
+  // The names' bytes: all the file holds from the first name (what ASCII names take at
+  // most), up to a generous guess an average name; past it the buffer grows.
+  std::int64_t namesRoom =
+      fileTableOffset >= 0 && fileTableOffset < length ? length - fileTableOffset : 0;
+  Name.reserve(count, static_cast<std::size_t>(std::min<std::int64_t>(
+                          namesRoom, static_cast<std::int64_t>(count) * kNameBytesGuess)));
 }
 
 template <bool kTraced>
@@ -78,7 +86,7 @@ void MapObjectInfo::ReadTable(BinaryReader& br, std::size_t count, std::int32_t 
       const std::uint8_t* b = entry.Data;
       const char code[kClassChars] = {static_cast<char>(b[3]), static_cast<char>(b[2]),
                                       static_cast<char>(b[1]), static_cast<char>(b[0])};
-      Class.emplace_back(code, kClassChars);
+      Class.push_back(std::string_view(code, kClassChars));
       Identifier.push_back(LittleEndianInt32(b + 4));
       Offset.push_back(LittleEndianInt32(b + 8));
       Size.push_back(LittleEndianInt32(b + 12));
@@ -99,7 +107,8 @@ void MapObjectInfo::ReadTable(BinaryReader& br, std::size_t count, std::int32_t 
   stream.SetPosition(fileTableOffset);
   for (std::size_t j = 0; j < count; ++j) {
     if constexpr (kTraced) trace->NameOffsets.push_back(stream.Position());
-    Name.push_back(br.ReadNulTerminatedString());
+    br.AppendNulTerminatedString(Name.chars_);
+    Name.ends_.push_back(Name.chars_.size());
   }
   if constexpr (kTraced) trace->NamesEnd = stream.Position();
 }

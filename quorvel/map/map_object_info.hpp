@@ -8,6 +8,7 @@
 
 #include "quorvel/export.hpp"
 #include "quorvel/io/binary_reader.hpp"
+#include "quorvel/map/string_column.hpp"
 
 namespace Quorvel {
 
@@ -61,15 +62,17 @@ class QUORVEL_API MapObjectInfo {
   std::vector<std::int32_t> Offset;
   /// Each tag's data size in bytes (+12); negative in a damaged table.
   std::vector<std::int32_t> Size;
-  /// Each tag's class code, in reading order ("abcd" for stored "dcba").
-  std::vector<std::string> Class;
-  /// Each tag's name, UTF-8; "" when absent.
-  std::vector<std::string> Name;
+  /// Each tag's class code, in reading order ("abcd" for stored "dcba"); element i is a
+  /// std::string_view into the column.
+  StringColumn Class;
+  /// Each tag's name, UTF-8; "" when absent. Element i is a std::string_view into the column.
+  StringColumn Name;
 
  private:
   void Read(BinaryReader& br, std::int32_t tagsOffset, std::int32_t metaCount,
             std::int32_t fileTableOffset, TableTrace* trace);
-  void CreateArrays(Stream& stream, std::int32_t tagsOffset, std::int32_t metaCount);
+  void CreateArrays(Stream& stream, std::int32_t tagsOffset, std::int32_t metaCount,
+                    std::int32_t fileTableOffset);
   // Traced: `trace` is not null and records as the reading goes; the untraced reading
   // has no such step in its loops.
   template <bool kTraced>

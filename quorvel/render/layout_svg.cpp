@@ -281,7 +281,7 @@ class Picture {
       y += kTableRow;
       std::string name;
       if (region.Kind == RegionKind::Tag) {
-        const std::string& n = layout_.Contents.Objects.Name[region.Number];
+        std::string_view n = layout_.Contents.Objects.Name[region.Number];
         name = n.empty() ? "(no name)" : n;
       }
       const std::string cells[] = {RegionName(region), HexText(region.Start),
@@ -353,13 +353,14 @@ class Picture {
   bool Outside(const Region& tag) const { return tag.Start < 0 || tag.End() > layout_.FileLength; }
 
   std::string TagTitle(const Region& tag) const {
-    const std::string& name = layout_.Contents.Objects.Name[tag.Number];
+    std::string_view name = layout_.Contents.Objects.Name[tag.Number];
     // A title quotes a long name in part: a map of megabyte names would make a picture of
     // hundreds of megabytes.
     return "tag " + std::to_string(tag.Number) + " " +
            (name.empty() ? std::string("(no name)") : QuotedName(name)) + " (" +
-           layout_.Contents.Objects.Class[tag.Number] + "): " + HexText(tag.Start) + ", " +
-           std::to_string(tag.Length) + " bytes" + (Outside(tag) ? ", outside the file" : "");
+           std::string(layout_.Contents.Objects.Class[tag.Number]) + "): " + HexText(tag.Start) +
+           ", " + std::to_string(tag.Length) + " bytes" +
+           (Outside(tag) ? ", outside the file" : "");
   }
 
   void Tags() {

@@ -37,10 +37,15 @@ extern char** environ;
 namespace Quorvel {
 namespace {
 
+using ::testing::AllOf;
+using ::testing::AnyOf;
+using ::testing::EndsWith;
+using ::testing::Eq;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::ProcessResult;
 using testing::RunQuorvel;
+using ::testing::StartsWith;
 
 class HostileInputTest : public ::testing::Test {
  protected:
@@ -164,7 +169,8 @@ TEST_F(HostileInputTest, EndlessListsEndInAUsageError) {
 }
 
 // Memory running out, under `ulimit -v` at a few heights: every command either does its work
-// or says "MAP: out of memory" and exits 1; never a signal, never a temporary left.
+// or says "MAP: out of memory" (while reading the tag table, the reader's own message to that
+// end) and exits 1; never a signal, never a temporary left.
 TEST_F(HostileInputTest, MemoryRunningOutIsAnErrorNamingTheMap) {
 #ifdef QUORVEL_SANITIZED
   GTEST_SKIP() << "a sanitizer's tool cannot start under ulimit -v";
@@ -180,13 +186,16 @@ TEST_F(HostileInputTest, MemoryRunningOutIsAnErrorNamingTheMap) {
   };
   for (const std::string& command : commands) {
     std::size_t outOfMemory = 0;
-    for (int megabytes : {40, 70, 100, 140, 200}) {
+    for (int megabytes : {24, 40, 70, 100, 140, 200}) {
       SCOPED_TRACE(command + " under " + std::to_string(megabytes) + " MB");
       std::filesystem::remove_all(dir_.File("out"));
       ProcessResult result = testing::RunShell("ulimit -v " + std::to_string(megabytes * 1024) +
                                                " && exec \"$QUORVEL\" " + command + " > /dev/null");
       if (result.ExitStatus == 1) {
-        EXPECT_EQ(result.Err, "quorvel: " + big + ": out of memory\n");
+        EXPECT_THAT(result.Err,
+                    AnyOf(Eq("quorvel: " + big + ": out of memory\n"),
+                          AllOf(StartsWith("quorvel: " + big + ": cannot create the tag arrays"),
+                                EndsWith(": out of memory\n"))));
         ++outOfMemory;
       } else {
         EXPECT_EQ(result.ExitStatus, 0) << result.Err;
