@@ -115,10 +115,21 @@ function reversedRange(pattern) {
 const flagged = new Uint8Array(tagCount);
 for (const finding of data.Findings) for (const t of finding.Tags) if (t < tagCount) flagged[t] = 1;
 // Names in lower case, for matching without regard to case; made when first asked for.
-let lowerNames = null;
+// Made a slice at a time once "ignore case" is ticked, so that the first keystroke after it
+// finds them made, or all at once when asked for earlier.
+const lowerNames = new Array(tagCount);
+let lowered = 0;
+function lowerNamesTo(upTo) {
+  const n = allNames();
+  for (; lowered < upTo; lowered++) lowerNames[lowered] = n[lowered].toLowerCase();
+}
 function namesLowered() {
-  if (lowerNames === null) lowerNames = allNames().map((name) => name.toLowerCase());
+  lowerNamesTo(tagCount);
   return lowerNames;
+}
+function lowerNamesLater() {
+  lowerNamesTo(Math.min(tagCount, lowered + 50000));
+  if (lowered < tagCount) setTimeout(lowerNamesLater, 0);
 }
 // "contains" searches all names at once: joined with NUL (which no name holds, as the file
 // ends each with one) into one string, where the engine's own search runs from match to
@@ -146,8 +157,8 @@ function namesContaining(text, anyCase) {
     joinedLower = lower.length === joinedNames.length ? lower : false;
   }
   if (anyCase && joinedLower === false) {
-    const lowered = namesLowered();
-    for (let i = 0; i < tagCount; i++) if (lowered[i].includes(text)) hits[i] = 1;
+    const lower = namesLowered();
+    for (let i = 0; i < tagCount; i++) if (lower[i].includes(text)) hits[i] = 1;
     return hits;
   }
   const all = anyCase ? joinedLower : joinedNames;
@@ -305,6 +316,7 @@ for (const control of [nameMode, nameCase, withFindings]) {
   control.addEventListener('change', () => {
     describeNameMode();
     applyFilter();
+    if (control === nameCase && nameCase.checked && lowered === 0) setTimeout(lowerNamesLater, 0);
   });
 }
 describeNameMode();
