@@ -44,6 +44,7 @@ _SCALARS = {
     "string-or-zero": "str | int",
     "folder-entry": "list[int | str]",
     "boolean": "bool",
+    "packed": "str",
 }
 
 

@@ -62,6 +62,10 @@ FieldDescription ListOf(std::string_view key, FieldType item, std::string_view o
   return {key, FieldType::List, item, of, false, Presence::Always, {}, {}, {}, help};
 }
 
+FieldDescription PackedColumn(std::string_view key, std::string_view help) {
+  return {key, FieldType::Packed, FieldType::Int64, {}, false, Presence::Always, {}, {}, {}, help};
+}
+
 FieldDescription Nullable(FieldDescription field) {
   field.Nullable = true;
   return field;
@@ -352,15 +356,14 @@ std::vector<ResultDescription> MakeDescriptions() {
         Text("Message", "why it was not written; empty when it was")}});
   all.push_back(
       {"PageTags",
-       "the tag table in columns, one list per field, a tag's values at its number",
-       {ListOf("Class", FieldType::Count, {}, "the class code's place in Classes"),
-        ListOf("Identifier", FieldType::Int32, {}, "the identifier"),
-        ListOf("Offset", FieldType::Int32, {}, "the stored offset"),
-        ListOf("Size", FieldType::Int32, {}, "the size"),
-        ListOf("FileOffset", FieldType::Int64, {}, "where the data lies"),
-        ListOf("Folder", FieldType::Count, {}, "the folder extract puts it in (0: the top)"),
-        ListOf("InFolder", FieldType::Count, {},
-               "1 when Name is what follows the folders' names, 0 when it is the whole name"),
+       "the tag table in columns, one per field, a tag's values at its number; a tag's "
+       "FileOffset is its Offset less SecondaryMagic, wrapping around in 32 bits",
+       {PackedColumn("Class", "the class code's place in Classes"),
+        PackedColumn("Identifier", "the identifier"), PackedColumn("Offset", "the stored offset"),
+        PackedColumn("Size", "the size"),
+        PackedColumn("Folder", "the folder extract puts it in (0: the top)"),
+        PackedColumn("InFolder",
+                     "1 when Name is what follows the folders' names, 0 when it is the whole name"),
         ListOf("Name", FieldType::String, {}, "the name, or what follows its folders"),
         ListOf("File", FieldType::StringOrZero, {},
                "the file's name in its folder; 0 when it is the name's last part and the "
@@ -511,6 +514,8 @@ std::string_view TypeName(FieldType type) noexcept {
       return "folder-entry";
     case FieldType::Boolean:
       return "boolean";
+    case FieldType::Packed:
+      return "packed";
   }
   return "unknown";
 }

@@ -33,6 +33,11 @@ enum class FieldType {
   StringOrZero,  ///< A string, or 0 where it follows from other fields (the page's File).
   FolderEntry,   ///< A pair [parent folder's number, folder name] (the page's Folders).
   Boolean,       ///< true or false.
+  /// A column of whole numbers in one string (the page's tag columns): each number's difference
+  /// from the one before (from 0 for the first), zig-zag coded (0, -1, 1, -2, ... as 0, 1, 2,
+  /// 3, ...), in base-64 digits (A-Z a-z 0-9 + /) of five bits each, the lowest first, a digit
+  /// of 32 or more saying that another follows.
+  Packed,
 };
 
 /// When a field is in a record. Nothing about the map decides it: only what is asked for.
@@ -123,7 +128,7 @@ QUORVEL_API std::string CsvHeaderOf(std::string_view outer, std::string_view inn
 QUORVEL_API std::string DescriptionsJson();
 
 /// "int32", "int64", "count", "string", "digest", "enum", "record", "list", "string-or-zero",
-/// "folder-entry", "boolean".
+/// "folder-entry", "boolean", "packed".
 QUORVEL_API std::string_view TypeName(FieldType type) noexcept;
 
 /// "always", "with-hashes".

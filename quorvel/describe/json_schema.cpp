@@ -130,6 +130,9 @@ Node TypeSchema(FieldType type, const FieldDescription& field) {
       schema.Add("anyOf", Array({Object().Add("type", String("string")),
                                  Object().Add("const", Scalar("0"))}));
       break;
+    case FieldType::Packed:
+      schema.Add("type", String("string")).Add("pattern", String("^[A-Za-z0-9+/]*$"));
+      break;
     case FieldType::FolderEntry: {
       Node count = Object();
       count.Add("type", String("integer")).Add("minimum", Scalar("0"));

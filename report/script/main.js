@@ -65,7 +65,18 @@ fillSummary();
 fillFindings();
 setSort('number', false);
 layout.draw();
-treemap.draw();
+// The treemap lies below the table: on a big map it is made when it comes near the view (a
+// quarter of a second on a million tags), not while the page starts or a key is handled.
+const treemapLater = tagCount >= 100000;
+if (!treemapLater) treemap.draw();
 document.body.dataset.readyAt = String(performance.now());
 document.body.dataset.ready = 'true';
 setTimeout(makeNamesLater, 0);
+if (treemapLater) {
+  const near = new IntersectionObserver((entries) => {
+    if (!entries.some((entry) => entry.isIntersecting)) return;
+    near.disconnect();
+    treemap.draw();
+  }, {rootMargin: '300px'});
+  near.observe($('treemap'));
+}

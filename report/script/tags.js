@@ -1,8 +1,48 @@
 // The map's data as the tool wrote it into the page, and what each tag's columns give: its
 // name, class, folders and the path and command of its extraction.
 const data = JSON.parse(document.getElementById('map-data').textContent);
-const T = data.Tags;
-const tagCount = T.Class.length;
+const tagCount = data.Tags.Name.length;
+// The number columns come packed in strings (each value's difference from the one before,
+// zig-zag coded, in base-64 digits of five bits, lowest first, 32 set on all but the last):
+// typed arrays here, a few milliseconds a column on a million tags.
+const T = (function () {
+  const digits = new Uint8Array(128);
+  const alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  for (let d = 0; d < 64; d++) digits[alphabet.charCodeAt(d)] = d;
+  function unpack(text, into) {
+    let at = 0;
+    let value = 0;
+    for (let i = 0; i < into.length; i++) {
+      let coded = 0;
+      let scale = 1;
+      let digit;
+      do {
+        digit = digits[text.charCodeAt(at++)];
+        coded += (digit & 31) * scale;
+        scale *= 32;
+      } while (digit & 32);
+      value += coded % 2 === 1 ? -(coded + 1) / 2 : coded / 2;
+      into[i] = value;
+    }
+    return into;
+  }
+  const packed = data.Tags;
+  const columns = {
+    Class: unpack(packed.Class, new Uint32Array(tagCount)),
+    Identifier: unpack(packed.Identifier, new Int32Array(tagCount)),
+    Offset: unpack(packed.Offset, new Int32Array(tagCount)),
+    Size: unpack(packed.Size, new Int32Array(tagCount)),
+    Folder: unpack(packed.Folder, new Uint32Array(tagCount)),
+    InFolder: unpack(packed.InFolder, new Uint8Array(tagCount)),
+    FileOffset: new Int32Array(tagCount),
+    Name: packed.Name,
+    File: packed.File,
+  };
+  // Where the data lies: the stored offset less the secondary magic, wrapping in 32 bits.
+  const magic = data.SecondaryMagic;
+  for (let i = 0; i < tagCount; i++) columns.FileOffset[i] = columns.Offset[i] - magic;
+  return columns;
+})();
 
 const classTrimmed = data.Classes.map((code) => code.replace(/ +$/, ''));
 // The folders extract makes, each as the path of names joined with '/' (where its files go)

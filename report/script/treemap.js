@@ -1,7 +1,8 @@
 // The treemap of the tags' bytes, by the folders extract makes or by class. A tag counts the
 // bytes of its data that lie within the file: a size no file holds would fill the map, so what
 // runs past the file's end (or starts before it) is told apart, not drawn.
-const treemap = (function () {
+// Made when first drawn: on a big map that is after the page is ready, as it lies below.
+function makeTreemap() {
   const box = $('treemap');
   const folderCount = data.Folders.length + 1;
   const parentOf = new Uint32Array(folderCount);
@@ -279,4 +280,9 @@ const treemap = (function () {
   }
   window.addEventListener('resize', () => draw());
   return {draw, total: () => total};
+}
+const treemap = (function () {
+  let made = null;
+  const get = () => (made = made ?? makeTreemap());
+  return {draw: () => get().draw(), total: () => get().total()};
 })();

@@ -36,6 +36,28 @@ std::string DataOf(const std::string& page) {
   return page.substr(start, page.find("</script>", start) - start);
 }
 
+// A packed column, as its description words it: differences from the value before, zig-zag
+// coded, in base-64 digits of five bits, lowest first, 32 set where another digit follows.
+std::vector<std::int64_t> Unpacked(const rapidjson::Value& column) {
+  const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text(column.GetString(), column.GetStringLength());
+  std::vector<std::int64_t> values;
+  std::int64_t value = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::uint64_t coded = 0;
+    for (int shift = 0;; shift += 5) {
+      std::size_t digit = kDigits.find(text[at++]);
+      EXPECT_NE(digit, std::string::npos);
+      coded |= static_cast<std::uint64_t>(digit & 31) << shift;
+      if ((digit & 32) == 0 || at >= text.size()) break;
+    }
+    value += (coded & 1) != 0 ? -static_cast<std::int64_t>((coded + 1) / 2)
+                              : static_cast<std::int64_t>(coded / 2);
+    values.push_back(value);
+  }
+  return values;
+}
+
 std::vector<std::string> NamesIn(const rapidjson::Document& data) {
   std::vector<std::string> folders(1);
   for (const auto& folder : data["Folders"].GetArray()) {
@@ -44,10 +66,12 @@ std::vector<std::string> NamesIn(const rapidjson::Document& data) {
   }
   std::vector<std::string> names;
   const auto& tags = data["Tags"];
+  const std::vector<std::int64_t> inFolder = Unpacked(tags["InFolder"]);
+  const std::vector<std::int64_t> folder = Unpacked(tags["Folder"]);
   for (rapidjson::SizeType i = 0; i < tags["Name"].Size(); ++i) {
     std::string rest(tags["Name"][i].GetString(), tags["Name"][i].GetStringLength());
-    bool inFolder = tags["InFolder"][i].GetInt() == 1;
-    names.push_back(inFolder ? folders[tags["Folder"][i].GetUint()] + "\\" + rest : rest);
+    names.push_back(
+        inFolder.at(i) == 1 ? folders[static_cast<std::size_t>(folder.at(i))] + "\\" + rest : rest);
   }
   return names;
 }
@@ -90,7 +114,7 @@ TEST(ReportTest, OnePageHoldsEverythingAndNamesStayData) {
   json.Parse(data.c_str(), data.size());
   ASSERT_FALSE(json.HasParseError());
   EXPECT_EQ(NamesIn(json), names);
-  EXPECT_EQ(json["Tags"]["Class"].Size(), names.size());
+  EXPECT_EQ(Unpacked(json["Tags"]["Class"]).size(), names.size());
 
   ProcessResult toStdout = RunQuorvel({"report", map, "-o", "-"});
   EXPECT_EQ(toStdout.ExitStatus, 0);
@@ -138,6 +162,56 @@ TEST(ReportTest, APageIsWrittenWholeOrNotAtAllAndNeverOverTheMap) {
   ProcessResult done = RunQuorvel({"report", map, "-o", out});
   EXPECT_EQ(done.ExitStatus, 0) << done.Err;
   EXPECT_THAT(Slurp(out), StartsWith("<!DOCTYPE html>"));
+}
+
+// The packed number columns give back every value the tag table holds, the extremes of 32 bits
+// and negative sizes included, and the sums a FileOffset is made of.
+TEST(ReportTest, PackedColumnsHoldTheTagTable) {
+  testing::TempDir dir;
+  testing::MapBuilder builder;
+  const std::vector<testing::TagSpec> kTags = {
+      {"bitm", 0, 16, "a"},
+      {"snd!", -1, 0, "b"},
+      {"bitm", 2147483647, -5, "c"},
+      {"sky ", -2147483647 - 1, -2147483647 - 1, "d"},
+      {"bitm", static_cast<std::int32_t>(0xE1740000u), 31, "e"},
+      {"x   ", 32, 1 << 20, "f"},
+  };
+  for (const testing::TagSpec& tag : kTags) builder.AddTag(tag);
+  const std::string map = dir.File("extremes.map");
+  testing::WriteMapFile(map, builder.Build());
+  ProcessResult page = RunQuorvel({"report", map, "-o", "-"});
+  ASSERT_EQ(page.ExitStatus, 0) << page.Err;
+  rapidjson::Document data;
+  data.Parse(DataOf(page.Out).c_str());
+  ASSERT_TRUE(data.IsObject());
+  ProcessResult listed = RunQuorvel({"tags", map, "--format", "json"});
+  rapidjson::Document tags;
+  tags.Parse(listed.Out.c_str());
+  ASSERT_TRUE(tags.IsObject()) << listed.Out;
+  const auto& objects = tags["Objects"];
+  const auto& columns = data["Tags"];
+  const std::vector<std::int64_t> classes = Unpacked(columns["Class"]);
+  const std::vector<std::int64_t> identifiers = Unpacked(columns["Identifier"]);
+  const std::vector<std::int64_t> offsets = Unpacked(columns["Offset"]);
+  const std::vector<std::int64_t> sizes = Unpacked(columns["Size"]);
+  ASSERT_EQ(classes.size(), kTags.size());
+  ASSERT_EQ(identifiers.size(), kTags.size());
+  ASSERT_EQ(offsets.size(), kTags.size());
+  ASSERT_EQ(sizes.size(), kTags.size());
+  for (rapidjson::SizeType i = 0; i < objects.Size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& tag = objects[i];
+    EXPECT_STREQ(data["Classes"][static_cast<rapidjson::SizeType>(classes[i])].GetString(),
+                 tag["Class"].GetString());
+    EXPECT_EQ(identifiers[i], tag["Identifier"].GetInt64());
+    EXPECT_EQ(offsets[i], tag["Offset"].GetInt64());
+    EXPECT_EQ(sizes[i], tag["Size"].GetInt64());
+    const auto fileOffset =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(offsets[i]) -
+                                  static_cast<std::uint32_t>(data["SecondaryMagic"].GetInt()));
+    EXPECT_EQ(fileOffset, tag["FileOffset"].GetInt64());
+  }
 }
 
 // A map whose table cannot be read still gets its page: the error once on stderr, exit status

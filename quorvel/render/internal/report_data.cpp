@@ -48,6 +48,29 @@ class DataWriter {
     }
     out_.Put(']');
   }
+  // A column packed into one string (FieldType::Packed): the differences, zig-zag coded, in
+  // base-64 digits of five bits. A million tags' column takes a few megabytes, not ten, and
+  // the page reads it into a typed array without a million numbers for its parser to make.
+  template <typename ValueOf>
+  void Packed(std::size_t count, ValueOf valueOf) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    out_.Put('"');
+    std::int64_t previous = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto value = static_cast<std::int64_t>(valueOf(i));
+      // Values are 32-bit, so the difference fits.
+      const std::uint64_t bits = static_cast<std::uint64_t>(value - previous) << 1;
+      std::uint64_t coded = value < previous ? ~bits : bits;
+      previous = value;
+      while (coded >= 32) {
+        out_.Put(kDigits[(coded & 31) | 32]);
+        coded >>= 5;
+      }
+      out_.Put(kDigits[coded]);
+    }
+    out_.Put('"');
+  }
   template <typename Values>
   void Fields(const Values& values) {
     out_.Put('{');
@@ -258,8 +281,8 @@ void WriteUnreadableReportData(Output& out, const UnreadableMap& map) {
   }
   json.Raw("],\"Gaps\":[],\"Overlaps\":[],\"OverlapsOmitted\":0,\"Classes\":[]");
   json.Raw(
-      ",\"Tags\":{\"Class\":[],\"Identifier\":[],\"Offset\":[],\"Size\":[],"
-      "\"FileOffset\":[],\"Folder\":[],\"InFolder\":[],\"Name\":[],\"File\":[]}");
+      ",\"Tags\":{\"Class\":\"\",\"Identifier\":\"\",\"Offset\":\"\",\"Size\":\"\","
+      "\"Folder\":\"\",\"InFolder\":\"\",\"Name\":[],\"File\":[]}");
   json.Raw(",\"Folders\":[]}");
 }
 
@@ -339,20 +362,17 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   // The columns the extraction paths are not needed for first: the paths may still be in the
   // making.
   json.Raw(",\"Tags\":{\"Class\":");
-  json.Array(count, [&](std::size_t i) { json.Number(classOf[i]); });
+  json.Packed(count, [&](std::size_t i) { return classOf[i]; });
   json.Key("Identifier");
-  json.Array(count, [&](std::size_t i) { json.Number(objects.Identifier[i]); });
+  json.Packed(count, [&](std::size_t i) { return objects.Identifier[i]; });
   json.Key("Offset");
-  json.Array(count, [&](std::size_t i) { json.Number(objects.Offset[i]); });
+  json.Packed(count, [&](std::size_t i) { return objects.Offset[i]; });
   json.Key("Size");
-  json.Array(count, [&](std::size_t i) { json.Number(objects.Size[i]); });
-  json.Key("FileOffset");
-  json.Array(count, [&](std::size_t i) { json.Number(FileOffsetOf(map, i)); });
+  json.Packed(count, [&](std::size_t i) { return objects.Size[i]; });
 
   const ExtractPaths& paths = extractPaths();
   json.Key("Folder");
-  json.Array(count,
-             [&](std::size_t i) { json.Number(static_cast<std::int64_t>(paths[i].Folder)); });
+  json.Packed(count, [&](std::size_t i) { return static_cast<std::int64_t>(paths[i].Folder); });
   // Where each name's rest starts (0: the whole name), found on several threads: it walks up
   // each tag's folders, which on a million tags is mostly waiting for memory.
   std::vector<std::uint32_t> restOf(count, 0);
@@ -383,7 +403,7 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
     for (std::thread& helper : helpers) helper.join();
   }
   json.Key("InFolder");
-  json.Array(count, [&](std::size_t i) { json.Raw(restOf[i] > 0 ? "1" : "0"); });
+  json.Packed(count, [&](std::size_t i) { return restOf[i] > 0 ? 1 : 0; });
   json.Key("Name");
   json.Array(count, [&](std::size_t i) {
     json.String(std::string_view(objects.Name[i]).substr(restOf[i]));

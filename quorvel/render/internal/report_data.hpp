@@ -25,8 +25,9 @@ namespace internal {
 //   Findings [{Check, Severity, Offset, Message, Tags, Omitted}], Errors, Warnings: as `check`
 //   Structure [{Kind, Start, Length}], Gaps, Overlaps, OverlapsOmitted: as `layout`
 //   Classes   the class codes, each once; Tags.Class holds an index into it
-//   Tags      one array per column, in table order: Class, Identifier, Offset, Size,
-//             FileOffset, Folder (where extract writes the tag), InFolder, Name, File.
+//   Tags      one column per field, in table order: Class, Identifier, Offset, Size, Folder
+//             (where extract writes the tag) and InFolder packed in strings (FieldType::Packed),
+//             Name and File arrays. A tag's FileOffset is Offset less SecondaryMagic (32 bits).
 //             With InFolder 1 the name is the names of the tag's folders from the top, each
 //             followed by `\`, then Name; with 0 it is Name. File is 0 where the file's name
 //             is the name's last component (split on `\` and `/`) with "." and the class code
