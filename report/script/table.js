@@ -197,7 +197,6 @@ function numberFilter(text) {
   const match = /^#\s*(\d+)$/.exec(text);
   return match ? Number(match[1]) : -1;
 }
-let shownBytes = 0;
 function applyFilter() {
   const classText = filterInputs.class.value;
   const nameText = filterInputs.name.value;
@@ -269,7 +268,6 @@ function applyFilter() {
   }
   if (number >= 0 && !noTag && T.Size[number] > 0) bytes = T.Size[number];
   shown = taken.subarray(0, count);
-  shownBytes = bytes;
   // What to try when nothing matched and the input was likely meant otherwise.
   if (count === 0 && !noTag) {
     const asNumber = /^\d+$/.test(idText) ? Number(idText) : -1;
@@ -397,7 +395,7 @@ const table = (function () {
     }
     const widest = {
       number: String(Math.max(0, tagCount - 1)) + ' \u25B2',
-      class: 'x'.repeat(Math.min(8, Math.max(4, ...classTrimmed.map((c) => visible(c).length)))),
+      class: 'x'.repeat(Math.min(8, classTrimmed.reduce((most, c) => Math.max(most, visible(c).length), 4))),
       id: '0x00000000',
       offset: '0x00000000',
       size: [String(sizeMin), String(sizeMax)].sort((a, b) => b.length - a.length)[0],
