@@ -635,3 +635,26 @@ describe('the layout\'s structure', () => {
     await page.close();
   });
 });
+
+describe('a hundred thousand tags', () => {
+  test('filtered after a scroll the table shows its first rows; copies stop at 100,000 rows', async () => {
+    const mapPath = syntheticMap(100001);
+    const {page, problems} = await open(browser, reportOf(mapPath), {width: 1366, height: 900});
+    await scrollTableTo(page, 'end');
+    await setFilter(page, 'class', 'mod2');
+    await frames(page);
+    const count = await shownCount(page);
+    const sight = await rowsInSight(page);
+    assert.ok(count > 1000 && sight.length >= 15, `${count} tags, ${sight.length} rows in sight`);
+    assert.deepEqual(sight, (await shownRows(page)).slice(0, sight.length));
+    await setFilter(page, 'class', '');
+    await page.click('#copy-csv');
+    const csv = await page.evaluate(() => window.copiedTexts.at(-1));
+    const lines = csv.split('\n');
+    assert.equal(lines.length, 100000 + 2);  // the heading, the rows and the last newline's empty end
+    assert.match(lines.at(-2), /^[^,]*,99999,/);
+    assert.match(await page.$eval('#status', (s) => s.textContent), /first 100,000 of 100,001/);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
