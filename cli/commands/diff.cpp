@@ -1,6 +1,7 @@
 // `diff`: what changed from one map to another, along a chain of versions, or from one base to
 // each of many. The pairing and the kinds of change are the library's (DiffMaps); this shows
 // them and turns them into diff(1)'s exit status.
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <memory>
