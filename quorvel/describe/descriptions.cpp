@@ -396,8 +396,10 @@ std::vector<ResultDescription> MakeDescriptions() {
         Count("OverlapsOmitted", "overlapping pairs of tags not listed; 0 when none"),
         ListOf("Classes", FieldType::String, {}, "every class code, once"),
         RecordOf("Tags", "PageTags", "the tag table"),
-        ListOf("Folders", FieldType::FolderEntry, {},
-               "the folders extract makes, from number 1")}});
+        ListOf("Folders", FieldType::FolderEntry, {}, "the folders extract makes, from number 1"),
+        PackedColumn("NameOrder",
+                     "the tags' numbers in the order of their names' bytes, ties in table "
+                     "order")}});
   AddDiffDescriptions(all);
   return all;
 }

@@ -59,9 +59,8 @@ function sortedOrder() {
     case 'size': return sortByKey((i) => T.Size[i], d);
     case 'fileOffset': return sortByKey((i) => T.FileOffset[i], d);
     case 'name': {
-      const all = identity();
-      const n = allNames();
-      all.sort((a, b) => (n[a] < n[b] ? -1 : n[a] > n[b] ? 1 : a - b));
+      // In the order of the names' bytes, as the tool sorted them.
+      const all = T.nameOrder();
       if (d) all.reverse();
       return all;
     }
@@ -600,7 +599,21 @@ function indexInShown(tag) {
 }
 // Sorts by a column; the column sorted by already turns its order round.
 function sortBy(key) {
-  setSort(key, sortKey === key ? !sortDescending : false);
+  const descending = sortKey === key ? !sortDescending : false;
+  const button = document.querySelector('[data-sort="' + key + '"]');
+  if (tagCount < 100000 || !button) {
+    setSort(key, descending);
+    return;
+  }
+  // Many tags: the heading says "sorting…" for the frame before the sort, which then runs.
+  button.textContent = columns.find((c) => c.key === key).title + ' sorting…';
+  button.setAttribute('aria-busy', 'true');
+  document.body.dataset.sorting = key;
+  requestAnimationFrame(() => setTimeout(() => {
+    setSort(key, descending);
+    button.removeAttribute('aria-busy');
+    delete document.body.dataset.sorting;
+  }, 0));
 }
 function setSort(key, descending) {
   sortKey = key;

@@ -41,6 +41,9 @@ const T = (function () {
   // Where the data lies: the stored offset less the secondary magic, wrapping in 32 bits.
   const magic = data.SecondaryMagic;
   for (let i = 0; i < tagCount; i++) columns.FileOffset[i] = columns.Offset[i] - magic;
+  // The tags by name, sorted by the tool: read when first asked for, a copy each time.
+  let byName = null;
+  columns.nameOrder = () => (byName = byName ?? unpack(data.NameOrder, new Uint32Array(tagCount))).slice();
   return columns;
 })();
 

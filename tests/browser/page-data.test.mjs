@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {existsSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {delimiter, dirname, join} from 'node:path';
-import {TOOL, WORK, buildMap, launch, open, shot, toolJson} from './helpers.mjs';
+import {TOOL, WORK, buildMap, launch, open, shot, shownRows, syntheticMap, toolJson} from './helpers.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -98,4 +98,43 @@ describe('a map whose table cannot be read', () => {
       await page.close();
     });
   }
+});
+
+describe('sorting by name', () => {
+  // Byte order of the names as UTF-8, ties in table order.
+  const byBytes = (tags) => tags.map((tag) => [Buffer.from(tag.Name ?? '', 'utf8'), tag.Number])
+    .sort((a, b) => Buffer.compare(a[0], b[0]) || a[1] - b[1]).map(([, number]) => number);
+
+  test('orders the names by their bytes, ties in table order, either way', async () => {
+    const names = ['b\\x', 'a\\b', 'a-b\\a', 'a', '', 'a\\b', '\u00e9t\u00e9', 'z\u{1F600}', 'z\uFFFD', 'A'];
+    const mapPath = buildMap('names.map', names.map((name, i) => ['bitm', i, 16, name]));
+    const tags = toolJson('tags', mapPath, '--format', 'json').Objects;
+    const {page, problems} = await open(browser, reportFromWork('names.map').page);
+    await page.click('[data-sort="name"]');
+    assert.deepEqual(await shownRows(page), byBytes(tags));
+    await page.click('[data-sort="name"]');
+    assert.deepEqual(await shownRows(page), byBytes(tags).reverse());
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('shows that a sort of many tags is under way, then the sorted rows', async () => {
+    const mapPath = syntheticMap(100000);
+    const tags = toolJson('tags', mapPath, '--format', 'json').Objects;
+    spawnSync(TOOL, ['report', mapPath, '-o', mapPath + '.html']);
+    const {page, problems} = await open(browser, mapPath + '.html', {width: 1366, height: 768});
+    const during = await page.$eval('[data-sort="name"]', (button) => {
+      button.click();
+      return {text: button.textContent, busy: button.getAttribute('aria-busy')};
+    });
+    assert.match(during.text, /sorting…/);
+    assert.equal(during.busy, 'true');
+    await page.waitForFunction(() => !document.body.dataset.sorting, {timeout: 30000});
+    await shot(page, 'sorted-by-name');
+    const rows = await shownRows(page);
+    assert.deepEqual(rows, byBytes(tags).slice(0, rows.length));
+    assert.doesNotMatch(await page.$eval('[data-sort="name"]', (b) => b.textContent), /sorting/);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
 });

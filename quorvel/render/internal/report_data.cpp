@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <random>
 #include <string>
 #include <string_view>
@@ -283,7 +284,7 @@ void WriteUnreadableReportData(Output& out, const UnreadableMap& map) {
   json.Raw(
       ",\"Tags\":{\"Class\":\"\",\"Identifier\":\"\",\"Offset\":\"\",\"Size\":\"\","
       "\"Folder\":\"\",\"InFolder\":\"\",\"Name\":[],\"File\":[]}");
-  json.Raw(",\"Folders\":[]}");
+  json.Raw(",\"Folders\":[],\"NameOrder\":\"\"}");
 }
 
 void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
@@ -293,6 +294,22 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   const MapObjectInfo& objects = map.Objects;
   const std::size_t count = objects.Name.size();
   DataWriter json(out);
+  // The tags in the order of their names, which a page could take a second to sort on a million
+  // tags: sorted here meanwhile, on a thread of its own when the system gives one.
+  auto sortByName = [&objects, count] {
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return objects.Name[a] < objects.Name[b];
+    });
+    return order;
+  };
+  std::future<std::vector<std::uint32_t>> byName;
+  try {
+    byName = std::async(count < 100000 ? std::launch::deferred : std::launch::async, sortByName);
+  } catch (const std::system_error&) {
+    byName = std::async(std::launch::deferred, sortByName);
+  }
 
   WriteHead(json, map.FilePath, layout.FileLength, nullptr, map.PrimaryMagic, map.SecondaryMagic,
             &map.Header, &map.Index);
@@ -427,6 +444,9 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
     json.String(folder.Name);
     json.Raw("]");
   });
+  json.Key("NameOrder");
+  const std::vector<std::uint32_t>& nameOrder = byName.get();
+  json.Packed(count, [&](std::size_t i) { return nameOrder[i]; });
   json.Raw("}");
 }
 

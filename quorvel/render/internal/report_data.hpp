@@ -35,6 +35,7 @@ namespace internal {
 //             itself.
 //   Folders   [[parent, name], ...] the folders extract makes, folder 0 (the output folder)
 //             left out, so that folder f is Folders[f - 1]
+//   NameOrder the tags' numbers by their names' bytes, ties in table order (packed)
 // `extractPaths` is asked for the paths only once the columns that need none are written, so
 // that they can be made meanwhile.
 void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
