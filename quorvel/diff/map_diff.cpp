@@ -108,15 +108,19 @@ Asked Check(const DiffOptions& options, const Map& sample) {
   return asked;
 }
 
-// A tag of one side, keyed by a hash of what pairs it; the side in the top bit of Tag.
+// A tag of one side, keyed by a hash of what pairs it; the side in the top bit of Tag. Eight
+// bytes, for two million of them are sorted: a table holds fewer than 2^31 tags (its count
+// is an int32), and hashes that 32 bits do not tell apart are told apart by their keys.
 struct Keyed {
-  std::uint64_t Hash;
-  std::uint64_t Tag;
+  std::uint32_t Hash;
+  std::uint32_t Tag;
 };
 
-constexpr std::uint64_t kSideB = std::uint64_t{1} << 63;
+constexpr std::uint32_t kSideB = std::uint32_t{1} << 31;
 // A tag left out of a rule's keys (paired already, or without the key).
-constexpr std::uint64_t kTaken = ~std::uint64_t{0};
+constexpr std::uint32_t kTaken = ~std::uint32_t{0};
+// No partner, in the pairing's own arrays.
+constexpr std::uint32_t kFree = ~std::uint32_t{0};
 
 std::uint64_t Mix(std::uint64_t x) {
   // A full-avalanche finaliser: identifiers that differ in few bits spread over every bucket.
@@ -156,26 +160,72 @@ void InParallel(std::size_t count, std::size_t threads, F f) {
   for (std::thread& helper : helpers) helper.join();
 }
 
-// Orders by hash, then side, then number. One counting pass on the hash's top bits spreads
-// the tags over buckets of a few each (in the order they came: side, then number), sorted
-// then within the cache; a plain sort of millions of them costs more than the rest of a diff.
+// Calls f(part) for each part in [0, parts), one a thread, the calling one among them; with no
+// more threads to be had, the calling one does the rest. `f` must not throw.
+template <typename F>
+void RunParts(std::size_t parts, F f) {
+  std::vector<std::thread> helpers;
+  std::size_t started = 1;
+  for (; started < parts; ++started) {
+    try {
+      helpers.emplace_back(f, started);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  f(std::size_t{0});
+  for (std::size_t part = started; part < parts; ++part) f(part);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// Orders by hash, then side, then number. A counting pass on the hash's top bits spreads the
+// tags over buckets of a few hundred each, in the order they came (side, then number), then
+// each bucket is sorted within the cache: a plain sort of millions of them costs more than the
+// rest of a diff. Both passes, and the buckets' sorting, are shared among the threads.
 void SortKeyed(std::vector<Keyed>& keyed, std::size_t threads) {
   auto less = [](const Keyed& l, const Keyed& r) {
-    return l.Hash != r.Hash ? l.Hash < r.Hash : l.Tag < r.Tag;
+    return (std::uint64_t{l.Hash} << 32 | l.Tag) < (std::uint64_t{r.Hash} << 32 | r.Tag);
   };
-  constexpr int kBits = 18;
   if (keyed.size() < (std::size_t{1} << 16)) {
     std::sort(keyed.begin(), keyed.end(), less);
     return;
   }
-  std::vector<std::size_t> starts((std::size_t{1} << kBits) + 1, 0);
-  for (const Keyed& k : keyed) ++starts[(k.Hash >> (64 - kBits)) + 1];
-  for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+  const std::size_t parts =
+      std::max<std::size_t>(1, std::min(threads, keyed.size() / (std::size_t{1} << 15)));
+  // Alone, buckets of a few tags each; shared, fewer buckets, so that each part's counts of
+  // them stay small.
+  const int kBits = parts == 1 ? 18 : 14;
+  const std::size_t kBuckets = std::size_t{1} << kBits;
+  auto slice = [&](std::size_t part) {
+    return std::make_pair(keyed.size() * part / parts, keyed.size() * (part + 1) / parts);
+  };
+  // Each part's count per bucket, then where each part's tags of each bucket go.
+  std::vector<std::size_t> at(parts * kBuckets, 0);
+  RunParts(parts, [&](std::size_t part) {
+    auto [from, to] = slice(part);
+    std::size_t* counts = at.data() + part * kBuckets;
+    for (std::size_t k = from; k < to; ++k) ++counts[keyed[k].Hash >> (32 - kBits)];
+  });
+  std::vector<std::size_t> starts(kBuckets + 1, 0);
+  std::size_t running = 0;
+  for (std::size_t b = 0; b < kBuckets; ++b) {
+    starts[b] = running;
+    for (std::size_t part = 0; part < parts; ++part) {
+      std::size_t count = at[part * kBuckets + b];
+      at[part * kBuckets + b] = running;
+      running += count;
+    }
+  }
+  starts[kBuckets] = running;
   std::vector<Keyed> spread(keyed.size());
-  std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-  for (const Keyed& k : keyed) spread[next[k.Hash >> (64 - kBits)]++] = k;
-  InParallel(starts.size() - 1, threads, [&](std::size_t from, std::size_t to) {
-    for (std::size_t b = from; b < to; ++b) {
+  RunParts(parts, [&](std::size_t part) {
+    auto [from, to] = slice(part);
+    std::size_t* next = at.data() + part * kBuckets;
+    for (std::size_t k = from; k < to; ++k)
+      spread[next[keyed[k].Hash >> (32 - kBits)]++] = keyed[k];
+  });
+  RunParts(parts, [&](std::size_t part) {
+    for (std::size_t b = kBuckets * part / parts; b < kBuckets * (part + 1) / parts; ++b) {
       auto first = spread.begin() + static_cast<std::ptrdiff_t>(starts[b]);
       auto last = spread.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]);
       if (last - first > 1) std::sort(first, last, less);
@@ -196,8 +246,13 @@ std::uint64_t HashText(std::string_view text, std::uint64_t seed) {
     h ^= h >> 29;
   }
   std::uint64_t tail = 0;
-  for (std::size_t k = 0; i + k < text.size(); ++k)
-    tail |= std::uint64_t{static_cast<unsigned char>(text[i + k])} << (8 * k);
+  if (i < text.size() && text.size() >= 8) {
+    // The last eight bytes, some of them hashed already: one load, not a loop.
+    std::memcpy(&tail, text.data() + text.size() - 8, 8);
+  } else {
+    for (std::size_t k = 0; i + k < text.size(); ++k)
+      tail |= std::uint64_t{static_cast<unsigned char>(text[i + k])} << (8 * k);
+  }
   return (h ^ tail) * 0xc4ceb9fe1a85ec53ULL;
 }
 
@@ -211,8 +266,8 @@ class Pairing {
         objB_(b.Contents().Objects),
         data_(data),
         threads_(threads) {
-    partnerA_.assign(objA_.Size.size(), kNone);
-    partnerB_.assign(objB_.Size.size(), kNone);
+    partnerA_.assign(objA_.Size.size(), kFree);
+    partnerB_.assign(objB_.Size.size(), kFree);
     ruleA_.assign(objA_.Size.size(), PairRule::Name);
     ambiguousA_.assign(objA_.Size.size(), 0);
     ambiguousB_.assign(objB_.Size.size(), 0);
@@ -267,8 +322,8 @@ class Pairing {
     for (std::size_t n = 0; n < count; ++n) Pair(n, n, PairRule::Position, false);
   }
 
-  std::size_t PartnerA(std::size_t n) const { return partnerA_[n]; }
-  std::size_t PartnerB(std::size_t n) const { return partnerB_[n]; }
+  std::size_t PartnerA(std::size_t n) const { return partnerA_[n] == kFree ? kNone : partnerA_[n]; }
+  std::size_t PartnerB(std::size_t n) const { return partnerB_[n] == kFree ? kNone : partnerB_[n]; }
   PairRule RuleA(std::size_t n) const { return ruleA_[n]; }
   bool AmbiguousA(std::size_t n) const { return ambiguousA_[n] != 0; }
   bool AmbiguousB(std::size_t n) const { return ambiguousB_[n] != 0; }
@@ -285,8 +340,10 @@ class Pairing {
         bool sideB = k >= countA;
         std::size_t n = sideB ? k - countA : k;
         const MapObjectInfo& objects = sideB ? objB_ : objA_;
-        bool open = (sideB ? partnerB_[n] : partnerA_[n]) == kNone && takes(objects, n);
-        keyed[k] = {open ? hash(objects, n) : 0, open ? (sideB ? n | kSideB : n) : kTaken};
+        bool open = (sideB ? partnerB_[n] : partnerA_[n]) == kFree && takes(objects, n);
+        auto number = static_cast<std::uint32_t>(n);
+        keyed[k] = {open ? static_cast<std::uint32_t>(hash(objects, n) >> 32) : 0,
+                    open ? (sideB ? number | kSideB : number) : kTaken};
       }
     });
     keyed.erase(
@@ -311,7 +368,7 @@ class Pairing {
     // Most keys are one tag on each side: those are checked afterwards in A's table order,
     // which reads both tables about in order rather than in hash order.
     if (data_) HashShared(keyed);
-    std::vector<std::size_t> single(partnerA_.size(), kNone);
+    std::vector<std::uint32_t> single(partnerA_.size(), kFree);
     bool anySingle = false;
     for (auto first = keyed.begin(); first != keyed.end();) {
       auto last = first;
@@ -339,11 +396,14 @@ class Pairing {
       first = last;
     }
     if (!anySingle) return;
-    for (std::size_t i = 0; i < single.size(); ++i) {
-      std::size_t j = single[i];
-      // Two keys that only share a hash pair nothing, each alone on its side.
-      if (j != kNone && compare(objA_, i, objB_, j) == 0) Pair(i, j, rule, false);
-    }
+    // Each B tag is some one A tag's at most: the threads pair tags of their own.
+    InParallel(single.size(), threads_, [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) {
+        std::size_t j = single[i];
+        // Two keys that only share a hash pair nothing, each alone on its side.
+        if (j != kFree && compare(objA_, i, objB_, j) == 0) Pair(i, j, rule, false);
+      }
+    });
   }
 
   // One key's tags: identical ones pair first, then the rest in table order.
@@ -407,28 +467,28 @@ class Pairing {
     }
     std::size_t y = 0;
     for (std::size_t i : as) {
-      if (partnerA_[i] != kNone) continue;
-      while (y < bs.size() && partnerB_[bs[y]] != kNone) ++y;
+      if (partnerA_[i] != kFree) continue;
+      while (y < bs.size() && partnerB_[bs[y]] != kFree) ++y;
       if (y == bs.size()) break;
       Pair(i, bs[y], rule, ambiguous);
     }
     for (std::size_t n : as) {
-      if (partnerA_[n] == kNone) ambiguousA_[n] |= ambiguous ? 1 : 0;
+      if (partnerA_[n] == kFree) ambiguousA_[n] |= ambiguous ? 1 : 0;
     }
     for (std::size_t n : bs) {
-      if (partnerB_[n] == kNone) ambiguousB_[n] |= ambiguous ? 1 : 0;
+      if (partnerB_[n] == kFree) ambiguousB_[n] |= ambiguous ? 1 : 0;
     }
   }
 
   void Pair(std::size_t i, std::size_t j, PairRule rule, bool ambiguous) {
-    partnerA_[i] = j;
-    partnerB_[j] = i;
+    partnerA_[i] = static_cast<std::uint32_t>(j);
+    partnerB_[j] = static_cast<std::uint32_t>(i);
     ruleA_[i] = rule;
     ambiguousA_[i] = ambiguous ? 1 : 0;
     ambiguousB_[j] = ambiguous ? 1 : 0;
   }
 
-  const MapObjectInfo& Objects(std::uint64_t tag) const { return tag & kSideB ? objB_ : objA_; }
+  const MapObjectInfo& Objects(std::uint32_t tag) const { return tag & kSideB ? objB_ : objA_; }
 
   // The digest of a tag already hashed, or null when its data is not within its file.
   const Sha256Digest* Digest(const MapObjectInfo& objects, std::size_t n) const {
@@ -483,12 +543,12 @@ class Pairing {
   void HashUnpaired() {
     std::vector<std::size_t> numbers;
     for (std::size_t n = 0; n < partnerA_.size(); ++n) {
-      if (partnerA_[n] == kNone) numbers.push_back(n);
+      if (partnerA_[n] == kFree) numbers.push_back(n);
     }
     Hash(a_, digestsA_, hashedA_, numbers);
     numbers.clear();
     for (std::size_t n = 0; n < partnerB_.size(); ++n) {
-      if (partnerB_[n] == kNone) numbers.push_back(n);
+      if (partnerB_[n] == kFree) numbers.push_back(n);
     }
     Hash(b_, digestsB_, hashedB_, numbers);
   }
@@ -499,8 +559,8 @@ class Pairing {
   const MapObjectInfo& objB_;
   bool data_;
   std::size_t threads_;
-  std::vector<std::size_t> partnerA_;
-  std::vector<std::size_t> partnerB_;
+  std::vector<std::uint32_t> partnerA_;
+  std::vector<std::uint32_t> partnerB_;
   std::vector<PairRule> ruleA_;
   std::vector<char> ambiguousA_;
   std::vector<char> ambiguousB_;
@@ -754,12 +814,16 @@ MapDiff DiffMaps(const MapFile& a, const MapFile& b, const DiffOptions& options)
       std::size_t j = pairing.PartnerA(i);
       if (j == kNone) continue;
       std::uint8_t bits = 0;
-      if (names && objA.Name[i] != objB.Name[j]) {
+      // What paired them is the same on both sides, and needs no comparing.
+      PairRule rule = pairing.RuleA(i);
+      bool byName = rule == PairRule::Name;
+      if (names && !byName && objA.Name[i] != objB.Name[j]) {
         bits |= kR;
         if (FolderOf(objA.Name[i]) != FolderOf(objB.Name[j])) bits |= kFolder;
       }
-      if (classes && objA.Class[i] != objB.Class[j]) bits |= kK;
-      if (identifiers && objA.Identifier[i] != objB.Identifier[j]) bits |= kI;
+      if (classes && !byName && objA.Class[i] != objB.Class[j]) bits |= kK;
+      if (identifiers && rule != PairRule::Identifier && objA.Identifier[i] != objB.Identifier[j])
+        bits |= kI;
       if (sizes && objA.Size[i] != objB.Size[j]) bits |= kS;
       if (moves && (i != j || objA.Offset[i] != objB.Offset[j] ||
                     FileOffsetOf(mapA, i) != FileOffsetOf(mapB, j))) {
