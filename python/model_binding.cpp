@@ -276,6 +276,74 @@ py::list Check(const py::object& source, const py::object& select, const py::obj
   return result;
 }
 
+// A layout's regions, a sequence of Region records made only when asked for: a million
+// tags' layout is ready as soon as it is analysed. Holds the regions and a copy of the names,
+// not the file.
+struct RegionList {
+  std::shared_ptr<const std::vector<Region>> Regions;
+  std::shared_ptr<const StringColumn> Names;
+
+  std::size_t Size() const { return Regions->size(); }
+
+  // Region `i` as a Region record: its kind's text made once, its slots set straight.
+  py::object At(std::size_t i) const {
+    static py::object* kinds = [] {
+      auto* made = new py::object[static_cast<int>(RegionKind::Tag) + 1];  // never freed
+      for (RegionKind k : {RegionKind::Header, RegionKind::IndexHeader, RegionKind::TagTable,
+                           RegionKind::Names, RegionKind::Meta, RegionKind::Tag}) {
+        made[static_cast<int>(k)] = py::str(KindName(k));
+      }
+      return made;
+    }();
+    const RecordType& type = TheTypes().Region;
+    if (type.Size() != 5) throw std::logic_error("a Region is made of five values here");
+    const Region& r = (*Regions)[i];
+    bool tag = r.Kind == RegionKind::Tag;
+    std::string_view name = tag ? (*Names)[r.Number] : std::string_view();
+    py::object values[5];
+    values[type.Slot("Kind")] = kinds[static_cast<int>(r.Kind)];
+    values[type.Slot("Start")] = py::int_(r.Start);
+    values[type.Slot("Length")] = py::int_(r.Length);
+    values[type.Slot("Number")] = tag ? py::object(py::int_(r.Number)) : py::object(py::none());
+    values[type.Slot("Name")] = name.empty() ? py::object(py::none()) : py::object(Text(name));
+    py::object made = NewRecord(type);
+    for (Py_ssize_t slot = 0; slot < 5; ++slot) {
+      PyTuple_SET_ITEM(made.ptr(), slot, values[slot].release().ptr());
+    }
+    // Ints and text only: never part of a cycle.
+    PyObject_GC_UnTrack(made.ptr());
+    return made;
+  }
+
+  bool operator==(const RegionList& other) const {
+    if (Size() != other.Size()) return false;
+    for (std::size_t i = 0; i < Size(); ++i) {
+      const Region& a = (*Regions)[i];
+      const Region& b = (*other.Regions)[i];
+      if (a.Kind != b.Kind || a.Number != b.Number || a.Start != b.Start || a.Length != b.Length ||
+          (a.Kind == RegionKind::Tag && (*Names)[a.Number] != (*other.Names)[b.Number])) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  py::list Slice(std::size_t start, std::size_t step, std::size_t count) const {
+    py::list list(count);
+    CollectorPause pause;
+    for (std::size_t k = 0; k < count; ++k) {
+      if ((k & 4095) == 4095 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+      PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(k), At(start + k * step).release().ptr());
+    }
+    return list;
+  }
+};
+
+struct RegionIterator {
+  RegionList List;
+  std::size_t Next = 0;
+};
+
 py::object Layout(const py::object& source) {
   OpenMapPtr map = OpenSource(source, "source");
   std::optional<MapLayout> read;
@@ -290,47 +358,10 @@ py::object Layout(const py::object& source) {
   }
   const MapLayout& layout = *read;
   const Types& types = TheTypes();
-  // A million tags make a million Regions: each made straight into its slots, its kind's
-  // text made once, the collector held off (see CollectorPause).
-  const RecordType& region = types.Region;
-  if (region.Size() != 5) throw std::logic_error("a Region is made of five values here");
-  const auto kind = static_cast<Py_ssize_t>(region.Slot("Kind"));
-  const auto start = static_cast<Py_ssize_t>(region.Slot("Start"));
-  const auto length = static_cast<Py_ssize_t>(region.Slot("Length"));
-  const auto number = static_cast<Py_ssize_t>(region.Slot("Number"));
-  const auto name = static_cast<Py_ssize_t>(region.Slot("Name"));
-  py::object kinds[static_cast<int>(RegionKind::Tag) + 1];
-  for (RegionKind k : {RegionKind::Header, RegionKind::IndexHeader, RegionKind::TagTable,
-                       RegionKind::Names, RegionKind::Meta, RegionKind::Tag}) {
-    kinds[static_cast<int>(k)] = py::str(KindName(k));
-  }
-  const StringColumn& names = layout.Contents.Objects.Name;
-  py::list regions(analysis.Regions.size());
-  {
-    CollectorPause pause;
-    for (std::size_t i = 0; i < analysis.Regions.size(); ++i) {
-      if ((i & 4095) == 4095 && PyErr_CheckSignals() != 0) throw py::error_already_set();
-      const Region& r = analysis.Regions[i];
-      bool tag = r.Kind == RegionKind::Tag;
-      py::object made = NewRecord(region);
-      PyObject* values[5] = {};
-      values[kind] = kinds[static_cast<int>(r.Kind)].inc_ref().ptr();
-      values[start] = PyLong_FromLongLong(r.Start);
-      values[length] = PyLong_FromLongLong(r.Length);
-      values[number] = tag ? PyLong_FromUnsignedLong(r.Number) : py::none().inc_ref().ptr();
-      values[name] = !tag || names[r.Number].empty() ? py::none().inc_ref().ptr()
-                                                     : Text(names[r.Number]).release().ptr();
-      for (Py_ssize_t slot = 0; slot < 5; ++slot) {
-        if (values[slot] == nullptr) {
-          for (PyObject* value : values) Py_XDECREF(value);
-          throw py::error_already_set();
-        }
-      }
-      for (Py_ssize_t slot = 0; slot < 5; ++slot) PyTuple_SET_ITEM(made.ptr(), slot, values[slot]);
-      PyObject_GC_UnTrack(made.ptr());
-      PyList_SET_ITEM(regions.ptr(), static_cast<Py_ssize_t>(i), made.release().ptr());
-    }
-  }
+  // A million tags make a million Regions: made when asked for, from the regions and the
+  // names, which the list keeps (not the open file).
+  RegionList regions{std::make_shared<const std::vector<Region>>(std::move(analysis.Regions)),
+                     std::make_shared<const StringColumn>(layout.Contents.Objects.Name)};
   py::list gaps;
   for (const Gap& g : analysis.Gaps) {
     gaps.append(
@@ -354,7 +385,7 @@ py::object Layout(const py::object& source) {
   return Record(types.Layout)
       .Set("FilePath", JsonPath(layout.Contents.FilePath))
       .Set("FileLength", py::int_(layout.FileLength))
-      .Set("Regions", regions)
+      .Set("Regions", py::cast(std::move(regions)))
       .Set("Gaps", gaps)
       .Set("Overlaps", overlaps)
       .Set("OverlapsOmitted", py::int_(analysis.OmittedTagOverlaps))
@@ -707,6 +738,133 @@ py::object Select(const MapPtr& map, const py::object& classes, const py::object
 }
 
 void BindModel(py::module_& m) {
+  py::class_<RegionIterator>(m, "RegionIterator", "The Regions of a layout, one at a time.")
+      .def(
+          "__iter__", [](py::object self) { return self; }, "__iter__($self, /)\n--\n\nItself.")
+      .def(
+          "__next__",
+          [](const py::object& self) {
+            RegionIterator& it = Python::Self<RegionIterator>(self);
+            if (it.Next >= it.List.Size()) throw py::stop_iteration();
+            return it.List.At(it.Next++);
+          },
+          "__next__($self, /)\n--\n\nThe next Region.");
+  py::class_<RegionList>(m, "RegionList",
+                         "A layout's regions, by offset: a read-only sequence of Region records, "
+                         "each made when it is asked for. Equal to another RegionList, or to a "
+                         "list, holding the same Regions.")
+      .def(
+          "__len__", [](const py::object& self) { return Python::Self<RegionList>(self).Size(); },
+          "__len__($self, /)\n--\n\nThe number of regions.")
+      .def(
+          "__getitem__",
+          [](const py::object& self, const py::object& index) -> py::object {
+            const RegionList& list = Python::Self<RegionList>(self);
+            if (PySlice_Check(index.ptr())) {
+              std::size_t start, stop, step, count;
+              if (!index.cast<py::slice>().compute(list.Size(), &start, &stop, &step, &count)) {
+                throw py::error_already_set();
+              }
+              return list.Slice(start, step, count);
+            }
+            Py_ssize_t at = PyNumber_AsSsize_t(index.ptr(), PyExc_IndexError);
+            if (at == -1 && PyErr_Occurred()) throw py::error_already_set();
+            auto length = static_cast<Py_ssize_t>(list.Size());
+            if (at < 0) at += length;
+            if (at < 0 || at >= length) {
+              throw py::index_error("RegionList index out of range (" +
+                                    std::to_string(list.Size()) + " regions)");
+            }
+            return list.At(static_cast<std::size_t>(at));
+          },
+          "__getitem__($self, index, /)\n--\n\nRegion `index` (negative from the end), or the "
+          "list of the Regions a slice takes.")
+      .def(
+          "__iter__",
+          [](const py::object& self) { return RegionIterator{Python::Self<RegionList>(self)}; },
+          "__iter__($self, /)\n--\n\nThe Regions in order.")
+      .def(
+          "tolist",
+          [](const py::object& self) {
+            const RegionList& list = Python::Self<RegionList>(self);
+            return list.Slice(0, 1, list.Size());
+          },
+          "tolist($self, /)\n--\n\nEvery Region, as a list.")
+      .def(
+          "__eq__",
+          [](const py::object& self, const py::object& other) -> py::object {
+            const RegionList& list = Python::Self<RegionList>(self);
+            if (py::isinstance<RegionList>(other)) {
+              return py::bool_(list == Python::Self<RegionList>(other));
+            }
+            if (!PyList_Check(other.ptr()) && !PyTuple_Check(other.ptr())) {
+              return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+            }
+            if (static_cast<std::size_t>(py::len(other)) != list.Size()) return py::bool_(false);
+            for (std::size_t i = 0; i < list.Size(); ++i) {
+              if (!list.At(i).equal(other[py::int_(i)])) return py::bool_(false);
+            }
+            return py::bool_(true);
+          },
+          "__eq__($self, other, /)\n--\n\nWhether `other` holds the same Regions.")
+      .def(
+          "__contains__",
+          [](const py::object& self, const py::object& value) {
+            const RegionList& list = Python::Self<RegionList>(self);
+            for (std::size_t i = 0; i < list.Size(); ++i) {
+              if (list.At(i).equal(value)) return true;
+            }
+            return false;
+          },
+          "__contains__($self, value, /)\n--\n\nWhether a Region equal to `value` is there.")
+      .def(
+          "count",
+          [](const py::object& self, const py::object& value) {
+            const RegionList& list = Python::Self<RegionList>(self);
+            std::size_t count = 0;
+            for (std::size_t i = 0; i < list.Size(); ++i) count += list.At(i).equal(value) ? 1 : 0;
+            return count;
+          },
+          "count($self, value, /)\n--\n\nHow many Regions equal `value`.")
+      .def(
+          "index",
+          [](const py::object& self, const py::object& value) {
+            const RegionList& list = Python::Self<RegionList>(self);
+            for (std::size_t i = 0; i < list.Size(); ++i) {
+              if (list.At(i).equal(value)) return i;
+            }
+            throw py::value_error(py::repr(value).cast<std::string>() + " is not in the regions");
+          },
+          "index($self, value, /)\n--\n\nThe first place of a Region equal to `value`; "
+          "ValueError when none is.")
+      .def(
+          "__reversed__",
+          [](const py::object& self) {
+            const RegionList& list = Python::Self<RegionList>(self);
+            py::list all = list.Slice(0, 1, list.Size());
+            all.attr("reverse")();
+            return py::iter(all);
+          },
+          "__reversed__($self, /)\n--\n\nThe Regions from the last to the first.")
+      .def(
+          "__repr__",
+          [](const py::object& self) {
+            return "<quorvel.RegionList of " +
+                   std::to_string(Python::Self<RegionList>(self).Size()) + " regions>";
+          },
+          "__repr__($self, /)\n--\n\nThe number of regions.")
+      .def(
+          "__reduce__",
+          [](const py::object& self) {
+            const RegionList& list = Python::Self<RegionList>(self);
+            return py::make_tuple(py::module_::import("builtins").attr("list"),
+                                  py::make_tuple(list.Slice(0, 1, list.Size())));
+          },
+          "__reduce__($self, /)\n--\n\nA list of the Regions, for pickle.")
+      .attr("__hash__") = py::none();
+  // A Sequence to isinstance(), as a list is.
+  py::module_::import("collections.abc").attr("Sequence").attr("register")(m.attr("RegionList"));
+  m.attr("RegionList").attr("__module__") = "quorvel";
   m.def("_check", &Check, py::arg("source"), py::arg("select"), py::arg("ignore"),
         py::arg("max_per_check"), py::arg("unreadable"),
         "_check(source, select, ignore, max_per_check, unreadable)\n--\n\nSee quorvel.check.");
