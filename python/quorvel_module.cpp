@@ -17,6 +17,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -172,11 +173,42 @@ using StrColumn = Column<std::string>;
 py::object ValueAt(const IntColumn& column, std::size_t i) { return py::int_((*column.Values)[i]); }
 py::object ValueAt(const StrColumn& column, std::size_t i) { return Text((*column.Values)[i]); }
 
+// Makes a column's values as Python objects, one after another. The class codes, a few dozen
+// distinct in a table of any size, are made once each and shared.
+template <typename T>
+class ValueMaker {
+ public:
+  explicit ValueMaker(const Column<T>& column) : column_(column) {}
+  py::object operator()(std::size_t i) { return ValueAt(column_, i); }
+
+ private:
+  const Column<T>& column_;
+};
+template <>
+class ValueMaker<std::string> {
+ public:
+  explicit ValueMaker(const StrColumn& column)
+      : column_(column), shared_(column.Values == &column.Owner->Objects.Class) {}
+  py::object operator()(std::size_t i) {
+    std::string_view value = (*column_.Values)[i];
+    if (!shared_) return Text(value);
+    auto found = made_.find(value);
+    if (found == made_.end()) found = made_.emplace(value, Text(value)).first;
+    return found->second;
+  }
+
+ private:
+  const StrColumn& column_;
+  bool shared_;
+  std::unordered_map<std::string_view, py::object> made_;  // views into the Map's column
+};
+
 template <typename T>
 py::list ToList(const Column<T>& column) {
+  ValueMaker<T> make(column);
   py::list list(column.Size());
   for (std::size_t i = 0; i < column.Size(); ++i) {
-    PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), ValueAt(column, i).release().ptr());
+    PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), make(i).release().ptr());
   }
   return list;
 }
@@ -185,12 +217,88 @@ template <typename T>
 py::list Slice(const Column<T>& column, const py::slice& slice) {
   std::size_t start, stop, step, count;
   if (!slice.compute(column.Size(), &start, &stop, &step, &count)) throw py::error_already_set();
+  ValueMaker<T> make(column);
   py::list list(count);
   for (std::size_t k = 0; k < count; ++k) {
-    PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(k),
-                    ValueAt(column, start + k * step).release().ptr());
+    PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(k), make(start + k * step).release().ptr());
   }
   return list;
+}
+
+// What a search compares a column's values with: the value itself, when the column can hold
+// it; or nothing, when no value of the column can equal it (3.5 in an int column, a str with
+// a lone surrogate); or, for a value of another kind, Python's == value by value.
+enum class Probe { Held, Never, Compared };
+
+Probe ProbeOf(const py::handle& value, std::int32_t& held) {
+  PyObject* v = value.ptr();
+  py::object index;
+  if (!PyLong_Check(v) && !PyFloat_Check(v) && PyIndex_Check(v)) {  // numpy's ints
+    index = py::reinterpret_steal<py::object>(PyNumber_Index(v));
+    if (!index) throw py::error_already_set();
+    v = index.ptr();
+  }
+  if (PyLong_Check(v)) {
+    int overflow = 0;
+    long long n = PyLong_AsLongLongAndOverflow(v, &overflow);
+    if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (overflow != 0 || n < INT32_MIN || n > INT32_MAX) return Probe::Never;
+    held = static_cast<std::int32_t>(n);
+    return Probe::Held;
+  }
+  if (PyFloat_Check(v)) {
+    double d = PyFloat_AS_DOUBLE(v);
+    if (!(d >= INT32_MIN && d <= INT32_MAX) ||
+        d != static_cast<double>(static_cast<std::int64_t>(d)))
+      return Probe::Never;
+    held = static_cast<std::int32_t>(d);
+    return Probe::Held;
+  }
+  return Probe::Compared;
+}
+
+Probe ProbeOf(const py::handle& value, std::string_view& held) {
+  if (!PyUnicode_Check(value.ptr())) return Probe::Compared;
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(value.ptr(), &size);
+  if (utf8 == nullptr) {  // a lone surrogate: no name or class holds one
+    PyErr_Clear();
+    return Probe::Never;
+  }
+  held = std::string_view(utf8, static_cast<std::size_t>(size));
+  return Probe::Held;
+}
+
+// Calls found(i) for each i in [start, stop) whose value == `value`, in order, while it
+// returns true.
+template <typename T, typename Found>
+void ForEachEqual(const Column<T>& column, const py::handle& value, std::size_t start,
+                  std::size_t stop, Found found) {
+  using Held = std::conditional_t<std::is_same_v<T, std::string>, std::string_view, T>;
+  Held held{};
+  Probe probe = ProbeOf(value, held);
+  if (probe == Probe::Never) return;
+  if (probe == Probe::Held) {
+    const auto& values = *column.Values;
+    for (std::size_t i = start; i < stop; ++i) {
+      if (values[i] == held && !found(i)) return;
+    }
+    return;
+  }
+  for (std::size_t i = start; i < stop; ++i) {
+    int equal = PyObject_RichCompareBool(ValueAt(column, i).ptr(), value.ptr(), Py_EQ);
+    if (equal < 0) throw py::error_already_set();
+    if (equal == 1 && !found(i)) return;
+  }
+}
+
+// list.index's bounds: negative from the end, clipped to the column.
+std::size_t Bound(const py::handle& bound, std::size_t size) {
+  Py_ssize_t at = PyNumber_AsSsize_t(bound.ptr(), nullptr);  // clipped when huge
+  if (at == -1 && PyErr_Occurred()) throw py::error_already_set();
+  auto length = static_cast<Py_ssize_t>(size);
+  if (at < 0) at = std::max<Py_ssize_t>(at + length, 0);
+  return static_cast<std::size_t>(std::min(at, length));
 }
 
 template <typename T, typename... Extra>
@@ -214,12 +322,69 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const Extra&.
           "tolist", [](const py::object& self) { return ToList<T>(Python::Self<Self>(self)); },
           "tolist($self, /)\n--\n\nThe whole column as a list.")
       .def(
+          "index",
+          [](const py::object& self, const py::object& value, const py::object& start,
+             const py::object& stop) {
+            const Self& c = Python::Self<Self>(self);
+            std::size_t from = Bound(start, c.Size());
+            std::size_t to = stop.is_none() ? c.Size() : Bound(stop, c.Size());
+            std::optional<std::size_t> at;
+            ForEachEqual(c, value, from, to, [&at](std::size_t i) {
+              at = i;
+              return false;
+            });
+            if (!at)
+              throw py::value_error(py::repr(value).cast<std::string>() + " is not in the column");
+            return *at;
+          },
+          py::arg("value"), py::arg("start") = 0, py::arg("stop") = py::none(),
+          "index($self, value, start=0, stop=None, /)\n--\n\nThe first index of `value` "
+          "between `start` and `stop`; ValueError when it is not there.")
+      .def(
+          "count",
+          [](const py::object& self, const py::object& value) {
+            const Self& c = Python::Self<Self>(self);
+            std::size_t count = 0;
+            ForEachEqual(c, value, 0, c.Size(), [&count](std::size_t) { return ++count, true; });
+            return count;
+          },
+          "count($self, value, /)\n--\n\nHow many tags have `value`.")
+      .def(
+          "__contains__",
+          [](const py::object& self, const py::object& value) {
+            const Self& c = Python::Self<Self>(self);
+            bool found = false;
+            ForEachEqual(c, value, 0, c.Size(),
+                         [&found](std::size_t) { return found = true, false; });
+            return found;
+          },
+          "__contains__($self, value, /)\n--\n\nWhether a tag has `value`.")
+      .def(
+          "__reversed__",
+          [](const py::object& self) {
+            const Self& c = Python::Self<Self>(self);
+            return py::iter(Slice<T>(c, py::slice(py::none(), py::none(), py::int_(-1))));
+          },
+          "__reversed__($self, /)\n--\n\nThe values from the last tag to the first.")
+      .def(
+          "__eq__",
+          [](const py::object& self, const py::object& other) -> py::object {
+            if (!py::isinstance<Self>(other))
+              return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+            const Self& a = Python::Self<Self>(self);
+            const Self& b = Python::Self<Self>(other);
+            return py::bool_(a.Values == b.Values || *a.Values == *b.Values);
+          },
+          "__eq__($self, other, /)\n--\n\nWhether the two columns hold the same values in the "
+          "same order.")
+      .def(
           "__repr__",
           [name](const py::object& self) {
             return "<quorvel." + std::string(name) + " of " +
                    std::to_string(Python::Self<Self>(self).Size()) + ">";
           },
           "__repr__($self, /)\n--\n\nThe column's kind and length.");
+  column.attr("__hash__") = py::none();
   return column;
 }
 

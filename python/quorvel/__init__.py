@@ -12,9 +12,8 @@ tool's JSON and CSV. Maps are only ever read.
 import collections as _collections
 import collections.abc as _collections_abc
 import errno as _errno
-import inspect as _inspect
+import itertools as _itertools
 import os as _os
-import secrets as _secrets
 import stat as _stat
 
 from . import _describe, _quorvel
@@ -301,7 +300,7 @@ def report(source, out):
     # Named as the tool names its temporaries, and made as it makes them (mode 0666 less the
     # umask), so that the page ends up as the tool's would.
     for _ in range(100):
-        suffix = _secrets.token_hex(8)
+        suffix = _os.urandom(8).hex()
         temporary = target + (b".quorvel-" + suffix.encode() if isinstance(target, bytes) else ".quorvel-" + suffix)
         try:
             descriptor = _os.open(temporary, _os.O_WRONLY | _os.O_CREAT | _os.O_EXCL | getattr(_os, "O_BINARY", 0), 0o666)
@@ -415,10 +414,7 @@ CHECKS = dict(_quorvel._checks())
 
 
 def _default_jobs():
-    try:
-        return len(_os.sched_getaffinity(0))
-    except AttributeError:  # not on every platform
-        return _os.cpu_count() or 1
+    return _surface.default_threads()
 
 
 def _checked_jobs(jobs):
@@ -501,24 +497,28 @@ def _reversed(self):
 
 def _iter_in_chunks(self):
     """The values in table order: made in chunks growing to a few thousand, so that the first
-    comes at once however long the column, and the rest at the speed of a list."""
-    start, chunk, length = 0, 64, len(self)
-    while start < length:
-        yield from self[start : start + chunk]
-        start += chunk
-        chunk = min(chunk * 2, 4096)
+    comes at once however long the column, and the rest at the speed of a list (the chunks
+    are walked in C)."""
+    length = len(self)
+    starts = [0]
+    while starts[-1] < length and len(starts) < 8:
+        starts.append(starts[-1] + (64 << (len(starts) - 1)))
+    ends = starts[1:] + list(range(starts[-1] + 8192, length, 8192)) + [length]
+    starts += ends[len(starts) - 1 : -1]
+    return _itertools.chain.from_iterable(map(self.__getitem__, map(slice, starts, ends)))
 
 
 StrColumn.__iter__ = _iter_in_chunks
 BytesColumn.__iter__ = _iter_in_chunks
 
 # The columns and the tag table are sequences: isinstance(col, Sequence) holds, and they have
-# the methods Sequence promises.
-for _cls in (IntColumn, StrColumn, BytesColumn, MapObjectInfo):
+# the methods Sequence promises (IntColumn's and StrColumn's their own, in C++).
+for _cls in (BytesColumn, MapObjectInfo):
     _cls.__contains__ = _contains
     _cls.index = _index
     _cls.count = _count
     _cls.__reversed__ = _reversed
+for _cls in (IntColumn, StrColumn, BytesColumn, MapObjectInfo):
     _collections_abc.Sequence.register(_cls)
 
 # The header and the index header are values: they print their fields in order, compare and
@@ -586,16 +586,13 @@ def _map_from_state(state):
     return _quorvel._map_from_state(state)
 
 
-# The signature help() and inspect show for Map(path).
-Map.__signature__ = _inspect.Signature(
-    [
-        _inspect.Parameter(
-            "path",
-            _inspect.Parameter.POSITIONAL_OR_KEYWORD,
-            annotation=str | bytes | _os.PathLike[str] | _os.PathLike[bytes],
-        )
-    ]
-)
+# The signatures help() and inspect show, with types; inspect is imported only when one is
+# asked for.
+from . import _surface  # noqa: E402
+
+frame = _surface.frame
+__all__ += ["frame"]
+_surface.install(globals())
 
 
 def __dir__():

@@ -8,7 +8,6 @@ A field that is there only when hashes are asked for is left out: Python asks fo
 that may be null is None when it is, and typed `X | None`."""
 
 import collections
-import json
 
 # The results Python hands out, by their descriptions' names.
 NAMEDTUPLES = (
@@ -50,7 +49,33 @@ _SCALARS = {
 
 def load(text):
     """The descriptions, by result name, from their JSON."""
-    return {result["Name"]: result for result in json.loads(text)["Results"]}
+    return {result["Name"]: result for result in _parse_json(text)["Results"]}
+
+
+class _JsonOptions:
+    """What the C scanner of json asks of its decoder: the defaults of json.loads."""
+
+    strict = True
+    object_hook = None
+    object_pairs_hook = None
+    parse_float = float
+    parse_int = int
+    parse_constant = float
+    memo = {}
+
+
+def _parse_json(text):
+    """json.loads(text), by json's own C scanner when there is one: json.decoder would import
+    re, which takes longer than the rest of the package's import."""
+    try:
+        import _json
+
+        value, end = _json.make_scanner(_JsonOptions())(text.strip(), 0)
+        return value
+    except (ImportError, AttributeError, TypeError):
+        import json
+
+        return json.loads(text)
 
 
 def fields(result):
