@@ -65,7 +65,7 @@ fillSummary();
 fillFindings();
 setSort('number', false);
 layout.draw();
-// The treemap lies below the table: on a big map it is made when it comes near the view (a
+// The treemap lies below the table: on a big map it is made when it comes into view (a
 // quarter of a second on a million tags), not while the page starts or a key is handled.
 const treemapLater = tagCount >= 100000;
 if (!treemapLater) treemap.draw();
@@ -77,6 +77,6 @@ if (treemapLater) {
     if (!entries.some((entry) => entry.isIntersecting)) return;
     near.disconnect();
     treemap.draw();
-  }, {rootMargin: '300px'});
+  });
   near.observe($('treemap'));
 }

@@ -66,9 +66,25 @@ function nameOf(tag) {
 const names = new Array(tagCount);
 let namesMade = 0;
 const flat = /$/;
+// What a name in each folder starts with, its folders' names each followed by '\\', made flat
+// from the flat one of the parent: joining a tag's name to it then copies two runs, where the
+// folders' own strings are trees of pieces as deep as the folder.
+let prefixes = null;
+function makePrefixes() {
+  prefixes = new Array(data.Folders.length + 1);
+  prefixes[0] = '';
+  for (let f = 1; f <= data.Folders.length; f++) {
+    const [parent, name] = data.Folders[f - 1];
+    const prefix = prefixes[parent] + name + '\\';
+    flat.test(prefix);
+    prefixes[f] = prefix;
+  }
+}
 function makeNames(upTo) {
+  if (prefixes === null) makePrefixes();
+  const inFolder = T.InFolder, folder = T.Folder, rest = T.Name;
   for (; namesMade < upTo; namesMade++) {
-    const name = nameOf(namesMade);
+    const name = inFolder[namesMade] ? prefixes[folder[namesMade]] + rest[namesMade] : rest[namesMade];
     flat.test(name);
     names[namesMade] = name;
   }
@@ -77,9 +93,15 @@ function allNames() {
   makeNames(tagCount);
   return names;
 }
+// Slices small enough that a key pressed meanwhile waits a few milliseconds, posted through a
+// message channel, which timers' four-millisecond floor does not hold up.
+const nameSlices = new MessageChannel();
+nameSlices.port1.onmessage = () => {
+  makeNames(Math.min(tagCount, namesMade + 20000));
+  if (namesMade < tagCount) nameSlices.port2.postMessage(0);
+};
 function makeNamesLater() {
-  makeNames(Math.min(tagCount, namesMade + 50000));
-  if (namesMade < tagCount) setTimeout(makeNamesLater, 0);
+  if (namesMade < tagCount) nameSlices.port2.postMessage(0);
 }
 function classOf(tag) {
   return data.Classes[T.Class[tag]];
