@@ -62,9 +62,9 @@ int WriteReport(const Options& options) {
     // The extraction paths take the longest to make: on a thread of their own, while the rest
     // is checked and the first of the page written.
     // When the system has no thread to give, they are made on this one when first needed.
-    auto make = [&file = held.File, threads = static_cast<std::size_t>(options.Jobs)] {
-      return ExtractPaths(file, threads);
-    };
+    // One thread: each more holds its own part of the folders meanwhile (1M tags: 1 thread
+    // 2.1 s and 234 MB for the whole report, 4 threads 1.4 s and 333 MB, 15 1.6 s and 455 MB).
+    auto make = [&file = held.File] { return ExtractPaths(file, 1); };
     std::future<ExtractPaths> making;
     try {
       making = std::async(std::launch::async, make);
