@@ -63,7 +63,23 @@ library = sorted(
 # The binding's own sources: every .cpp of python/.
 binding = sorted(str(p.relative_to(root)) for p in (root / "python").glob("*.cpp"))
 
-ParallelCompile("QUORVEL_BUILD_JOBS", default=os.cpu_count() or 1).install()
+
+
+def build_jobs():
+    """How many sources compile at once: CMAKE_BUILD_PARALLEL_LEVEL when set, as CMake
+    honours it; else the processors this process may use, at most 8 (a machine that others
+    share is not taken whole). QUORVEL_BUILD_JOBS, when set, overrides both."""
+    level = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "")
+    if level.isdigit() and int(level) > 0:
+        return int(level)
+    try:
+        usable = len(os.sched_getaffinity(0))
+    except AttributeError:
+        usable = os.cpu_count() or 1
+    return max(1, min(usable, 8))
+
+
+ParallelCompile("QUORVEL_BUILD_JOBS", default=build_jobs()).install()
 
 
 def load(name, folder):

@@ -302,8 +302,9 @@ std::size_t Bound(const py::handle& bound, std::size_t size) {
 }
 
 template <typename T, typename... Extra>
-py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const Extra&... extra) {
-  py::class_<Column<T>> column(m, name, extra...);
+py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const char* doc,
+                                 const Extra&... extra) {
+  py::class_<Column<T>> column(m, name, doc, extra...);
   using Self = Column<T>;
   column
       .def(
@@ -741,51 +742,87 @@ void Bind(py::module_& m) {
       header, "MetaStart", "MetaStart: the meta region's start, from IndexOffset (int32 at 0x14).");
   Field<MapHeaderInfo, &MapHeaderInfo::MetaSize>(
       header, "MetaSize", "MetaSize: the meta region's length (int32 at 0x18).");
-  Field<MapHeaderInfo, &MapHeaderInfo::CombinedSize>(header, "CombinedSize",
-                                                     "CombinedSize: as stored (int32 at 0x1C).");
-  Field<MapHeaderInfo, &MapHeaderInfo::CrazySize>(header, "CrazySize",
-                                                  "CrazySize: as stored (int32 at 0x154).");
-  Field<MapHeaderInfo, &MapHeaderInfo::CrazyOffset>(header, "CrazyOffset",
-                                                    "CrazyOffset: as stored (int32 at 0x158).");
+  Field<MapHeaderInfo, &MapHeaderInfo::CombinedSize>(
+      header, "CombinedSize",
+      "CombinedSize: the combined size of the map's parts, as the header states it; the reading "
+      "does not use it (int32 at 0x1C).");
+  Field<MapHeaderInfo, &MapHeaderInfo::CrazySize>(
+      header, "CrazySize",
+      "CrazySize: the length of the region at CrazyOffset, as stored; the reading does not use "
+      "it (int32 at 0x154).");
+  Field<MapHeaderInfo, &MapHeaderInfo::CrazyOffset>(
+      header, "CrazyOffset",
+      "CrazyOffset: where a region of its own lies, as stored; the reading does not use it (int32 "
+      "at 0x158).");
   Field<MapHeaderInfo, &MapHeaderInfo::ScriptReferenceOffset>(
-      header, "ScriptReferenceOffset", "ScriptReferenceOffset: as stored (int32 at 0x160).");
-  Field<MapHeaderInfo, &MapHeaderInfo::ScriptCount>(header, "ScriptCount",
-                                                    "ScriptCount: as stored (int32 at 0x164).");
+      header, "ScriptReferenceOffset",
+      "ScriptReferenceOffset: where the script references lie, as stored; the reading does not "
+      "use it (int32 at 0x160).");
+  Field<MapHeaderInfo, &MapHeaderInfo::ScriptCount>(
+      header, "ScriptCount",
+      "ScriptCount: the number of script references, as stored; the reading does not use it "
+      "(int32 at 0x164).");
   Field<MapHeaderInfo, &MapHeaderInfo::ScriptReferenceSize>(
-      header, "ScriptReferenceSize", "ScriptReferenceSize: as stored (int32 at 0x168).");
+      header, "ScriptReferenceSize",
+      "ScriptReferenceSize: the script references' length in bytes, as stored; the reading does "
+      "not use it (int32 at 0x168).");
   Field<MapHeaderInfo, &MapHeaderInfo::ScriptReferenceIndex>(
-      header, "ScriptReferenceIndex", "ScriptReferenceIndex: as stored (int32 at 0x16C).");
+      header, "ScriptReferenceIndex",
+      "ScriptReferenceIndex: where the script references' index lies, as stored; the reading "
+      "does not use it (int32 at 0x16C).");
   Field<MapHeaderInfo, &MapHeaderInfo::ScriptReferenceStrings>(
-      header, "ScriptReferenceStrings", "ScriptReferenceStrings: as stored (int32 at 0x170).");
+      header, "ScriptReferenceStrings",
+      "ScriptReferenceStrings: where the script references' strings lie, as stored; the reading "
+      "does not use it (int32 at 0x170).");
   Field<MapHeaderInfo, &MapHeaderInfo::FileCount>(
-      header, "FileCount", "FileCount: the number of names, as stored (int32 at 0x2C0).");
+      header, "FileCount",
+      "FileCount: the number of names, as the header states it; the reading takes MetaCount "
+      "names and does not use it (int32 at 0x2C0).");
   Field<MapHeaderInfo, &MapHeaderInfo::FileTableOffset>(
-      header, "FileTableOffset", "FileTableOffset: where the names lie (int32 at 0x2C4).");
+      header, "FileTableOffset",
+      "FileTableOffset: the file offset of the first tag's name; the names follow it back to back "
+      "(int32 at 0x2C4).");
   Field<MapHeaderInfo, &MapHeaderInfo::FileTableSize>(
-      header, "FileTableSize", "FileTableSize: the name table's length (int32 at 0x2C8).");
-  Field<MapHeaderInfo, &MapHeaderInfo::FileIndex>(header, "FileIndex",
-                                                  "FileIndex: as stored (int32 at 0x2CC).");
-  Field<MapHeaderInfo, &MapHeaderInfo::Signature>(header, "Signature",
-                                                  "Signature: as stored (int32 at 0x2D0).");
+      header, "FileTableSize",
+      "FileTableSize: the name table's length in bytes, as stored; the reading does not use it "
+      "(int32 at 0x2C8).");
+  Field<MapHeaderInfo, &MapHeaderInfo::FileIndex>(
+      header, "FileIndex",
+      "FileIndex: where an index of the names lies, as stored; the reading does not use it (int32 "
+      "at 0x2CC).");
+  Field<MapHeaderInfo, &MapHeaderInfo::Signature>(
+      header, "Signature",
+      "Signature: the file's signature word, as stored; nothing checks it (int32 at 0x2D0).");
   py::class_<MapIndexHeaderInfo> index(m, "MapIndexHeaderInfo",
                                        "The index header, at IndexOffset.");
   Field<MapIndexHeaderInfo, &MapIndexHeaderInfo::ConstantMagic>(
       index, "ConstantMagic",
       "ConstantMagic: the stored location of IndexOffset + 32 (int32 at IndexOffset + 0).");
   Field<MapIndexHeaderInfo, &MapIndexHeaderInfo::TagClassCount>(
-      index, "TagClassCount", "TagClassCount: as stored (int32 at IndexOffset + 4).");
+      index, "TagClassCount",
+      "TagClassCount: the number of tag classes, as stored; the reading does not use it (int32 "
+      "at IndexOffset + 4).");
   Field<MapIndexHeaderInfo, &MapIndexHeaderInfo::TagsOffset>(
       index, "TagsOffset",
       "TagsOffset: the tag table's file offset: its stored location less the primary magic (int32 "
       "at IndexOffset + 8).");
   Field<MapIndexHeaderInfo, &MapIndexHeaderInfo::ScenarioID>(
-      index, "ScenarioID", "ScenarioID: as stored (int32 at IndexOffset + 12).");
+      index, "ScenarioID",
+      "ScenarioID: the scenario's identifier, as stored; the reading does not use "
+      "it (int32 at IndexOffset + 12).");
   Field<MapIndexHeaderInfo, &MapIndexHeaderInfo::TagIDStart>(
-      index, "TagIDStart", "TagIDStart: as stored (int32 at IndexOffset + 16).");
+      index, "TagIDStart",
+      "TagIDStart: the first tag's identifier as the index header states it; the reading does "
+      "not use it (int32 at IndexOffset + 16).");
   Field<MapIndexHeaderInfo, &MapIndexHeaderInfo::MetaCount>(
       index, "MetaCount", "MetaCount: the number of tags (int32 at IndexOffset + 24).");
 
-  BindColumn<std::int32_t>(m, "IntColumn", py::buffer_protocol())
+  BindColumn<std::int32_t>(
+      m, "IntColumn",
+      "One int32 field of every tag, in table order: a read-only sequence that shares the Map's "
+      "memory through the buffer protocol (memoryview, numpy.frombuffer), compares by value "
+      "and searches in C++.",
+      py::buffer_protocol())
       .def_buffer([](IntColumn& c) {
         return py::buffer_info(const_cast<std::int32_t*>(c.Values->data()), sizeof(std::int32_t),
                                py::format_descriptor<std::int32_t>::format(), 1, {c.Size()},
@@ -800,7 +837,10 @@ void Bind(py::module_& m) {
           },
           "__iter__($self, /)\n--\n\nThe values in table order.");
   // Iterated from the package, a few thousand values at a time (quorvel/__init__.py).
-  BindColumn<std::string>(m, "StrColumn");
+  BindColumn<std::string>(m, "StrColumn",
+                          "One text field of every tag (Class or Name), in table order: a "
+                          "read-only sequence of str that compares by value and searches in "
+                          "C++.");
   py::class_<NameBytesColumn>(m, "BytesColumn", "Each tag's name as the bytes the file holds.")
       .def(
           "__len__",
