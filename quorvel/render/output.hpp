@@ -61,7 +61,8 @@ class QUORVEL_RENDER_API Output {
   /// Writes `text` as it is.
   void Write(std::string_view text) {
     if (text.size() <= kSize - used_) {
-      std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      // An empty view may hold no pointer at all, which memcpy must not be given.
+      if (!text.empty()) std::memcpy(buffer_.get() + used_, text.data(), text.size());
       used_ += text.size();
     } else {
       WriteInParts(text);

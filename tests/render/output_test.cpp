@@ -10,6 +10,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/map_builder.hpp"
@@ -81,6 +82,7 @@ TEST(OutputTest, ASinkGetsEveryByteInOrderWhateverTheSizesOfTheWrites) {
   Collected sink;
   {
     Output out(sink);
+    out.Write(std::string_view());  // empty, with no pointer: writes nothing (UBSan: memcpy)
     for (int i = 0; i < 3000; ++i) {
       std::string piece(static_cast<std::size_t>(i % 7 == 0 ? 70000 : i % 50),
                         static_cast<char>('a' + i % 26));
