@@ -17,7 +17,17 @@ import os as _os
 import stat as _stat
 
 from . import _describe, _quorvel
-from ._quorvel import BytesColumn, IntColumn, Map, MapFile, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn
+from ._quorvel import (
+    BytesColumn,
+    IntColumn,
+    Map,
+    MapFile,
+    MapHeaderInfo,
+    MapIndexHeaderInfo,
+    MapObjectInfo,
+    RegionList,
+    StrColumn,
+)
 
 __version__ = _quorvel.__version__
 
@@ -51,6 +61,7 @@ __all__ = [
     "PlaceError",
     "ReadError",
     "Region",
+    "RegionList",
     "Side",
     "StrColumn",
     "Tag",
