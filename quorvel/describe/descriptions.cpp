@@ -294,6 +294,16 @@ std::vector<ResultDescription> MakeDescriptions() {
         Count("Omitted",
               "for the finding that stands for the rest of its check: how many are "
               "not listed; else 0")}});
+  // The page's findings say which of their tags each is about, as the page cannot always tell
+  // from the offset (a table's entries are not all 16 bytes).
+  ResultDescription pageFinding = all.back();
+  pageFinding.Name = "PageFinding";
+  pageFinding.Help = "one thing wrong with a map, and the tag it is about (the report page)";
+  pageFinding.Fields.push_back(
+      Nullable(Count("Subject",
+                     "the tag of Tags whose entry, then whose data, holds Offset (the one tag when "
+                     "there is one); null when none does")));
+  all.push_back(std::move(pageFinding));
   all.push_back({"CheckSummary",
                  "a map's count of findings (check)",
                  {filePath, Count("Errors", "findings that are errors, listed or not"),
@@ -387,7 +397,7 @@ std::vector<ResultDescription> MakeDescriptions() {
         Int32("SecondaryMagic", "the translation constant of the tags' stored offsets"),
         Nullable(RecordOf("Header", "Header", "the file header; null when it was not read")),
         Nullable(RecordOf("Index", "Index", "the index header; null when it was not read")),
-        ListOf("Findings", FieldType::Record, "Finding", "what check finds"),
+        ListOf("Findings", FieldType::Record, "PageFinding", "what check finds"),
         Count("Errors", "findings that are errors, listed or not"),
         Count("Warnings", "findings that are warnings, listed or not"),
         ListOf("Structure", FieldType::Record, "Region", "the regions that are not tags'"),

@@ -87,7 +87,8 @@ function findingSubjectFirst(finding) {
   const entryOf = (tag) => (data.Index?.TagsOffset ?? NaN) + 16 * tag;
   const holds = (tag) => entryOf(tag) === finding.Offset ||
       (T.Size[tag] > 0 && T.FileOffset[tag] <= finding.Offset && finding.Offset < T.FileOffset[tag] + T.Size[tag]);
-  const subject = finding.Tags.find(holds);
+  // The data names it (Subject): the entries' places are the tool's to know.
+  const subject = finding.Subject ?? finding.Tags.find(holds);
   return subject === undefined ? finding.Tags.slice() : [subject, ...finding.Tags.filter((t) => t !== subject)];
 }
 // The theme: the system's, or the one chosen here, kept for the next report opened.

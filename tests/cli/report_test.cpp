@@ -214,6 +214,39 @@ TEST(ReportTest, PackedColumnsHoldTheTagTable) {
   }
 }
 
+// Each finding names the tag it is about: the one whose entry or data its offset is in, which
+// for a duplicate is the later tag, though Tags lists the earlier first.
+TEST(ReportTest, FindingsNameTheTagTheyAreAbout) {
+  testing::TempDir dir;
+  testing::MapBuilder builder;
+  builder.AddTag({"bitm", 7, 40, "a\\one"})
+      .AddTag({"bitm", 7, 50, "a\\two"})
+      .AddTag({"snd!", 9, -5, "b\\negative"})
+      .AddTag({"snd!", 10, 8, "b\\last"});
+  const std::string map = dir.File("findings.map");
+  testing::WriteMapFile(map, builder.Build());
+  ProcessResult page = RunQuorvel({"report", map, "-o", "-"});
+  rapidjson::Document data;
+  data.Parse(DataOf(page.Out).c_str());
+  ASSERT_TRUE(data.IsObject()) << page.Err;
+  struct Case {
+    std::string Check;
+    std::int64_t Subject;  // -1: null
+  };
+  const std::vector<Case> kCases = {{"duplicate-id", 1}, {"negative-size", 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.Check);
+    bool found = false;
+    for (const auto& finding : data["Findings"].GetArray()) {
+      if (finding["Check"].GetString() != c.Check) continue;
+      found = true;
+      ASSERT_TRUE(finding["Subject"].IsInt64());
+      EXPECT_EQ(finding["Subject"].GetInt64(), c.Subject);
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
 // A map whose table cannot be read still gets its page: the error once on stderr, exit status
 // 1, and in the data the error, where it stopped, and the records read before it.
 TEST(ReportTest, AnUnreadableMapGetsAPageOfWhatWasRead) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -253,6 +254,30 @@ void WriteStructureRegion(DataWriter& json, RegionKind kind, std::int64_t start,
   json.Raw(",\"Number\":null,\"Name\":null}");
 }
 
+// The tag a finding is about: of its tags, the one whose entry holds its offset, else the one
+// whose data does, else its only tag.
+std::optional<std::size_t> SubjectOf(const MapLayout& layout, const Finding& finding) {
+  const Map& map = layout.Contents;
+  const std::size_t count = map.Objects.Name.size();
+  {
+    const std::int64_t at = finding.Offset;
+    for (std::size_t tag : finding.Tags) {
+      if (tag >= count) continue;
+      const std::int64_t end =
+          tag + 1 < count ? layout.EntryOffsets[tag + 1] : layout.EntryOffsets.End();
+      if (layout.EntryOffsets[tag] <= at && at < end) return tag;
+    }
+    for (std::size_t tag : finding.Tags) {
+      if (tag >= count) continue;
+      const std::int64_t start = FileOffsetOf(map, tag);
+      const std::int64_t size = map.Objects.Size[tag];
+      if (size > 0 && start <= at && at - start < size) return tag;
+    }
+  }
+  if (finding.Tags.size() == 1 && finding.Tags[0] < count) return finding.Tags[0];
+  return std::nullopt;
+}
+
 }  // namespace
 
 void WriteUnreadableReportData(Output& out, const UnreadableMap& map) {
@@ -271,7 +296,7 @@ void WriteUnreadableReportData(Output& out, const UnreadableMap& map) {
   }
   json.Key("Message");
   json.String(WellFormedText(map.Message));
-  json.Raw(",\"Tags\":[],\"Omitted\":0}],\"Errors\":1,\"Warnings\":0");
+  json.Raw(",\"Tags\":[],\"Omitted\":0,\"Subject\":null}],\"Errors\":1,\"Warnings\":0");
   json.Key("Structure");
   json.Raw("[");
   if (map.Header) WriteStructureRegion(json, RegionKind::Header, 0, MapFormat::kHeaderBytes);
@@ -332,6 +357,13 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
                [&](std::size_t t) { json.Number(static_cast<std::int64_t>(finding.Tags[t])); });
     json.Key("Omitted");
     json.Number(static_cast<std::int64_t>(finding.Omitted));
+    json.Key("Subject");
+    std::optional<std::size_t> subject = SubjectOf(layout, finding);
+    if (subject) {
+      json.Number(static_cast<std::int64_t>(*subject));
+    } else {
+      json.Raw("null");
+    }
     json.Raw("}");
   });
   json.Key("Errors");
