@@ -332,23 +332,46 @@ class Pairing {
   // The tags still unpaired that `takes`, grouped by key; each group paired.
   template <typename Takes, typename KeyHash, typename KeyCompare>
   void Run(PairRule rule, Takes takes, KeyHash hash, KeyCompare compare) {
-    // Both tables' keys hashed on the threads, in place: A's tags first, then B's.
+    // With no tag left on one side, nothing pairs and nothing is a guess.
+    auto openA = static_cast<std::size_t>(std::count(partnerA_.begin(), partnerA_.end(), kFree));
+    auto openB = static_cast<std::size_t>(std::count(partnerB_.begin(), partnerB_.end(), kFree));
+    if (openA == 0 || openB == 0) return;
     const std::size_t countA = partnerA_.size();
-    std::vector<Keyed> keyed(countA + partnerB_.size());
-    InParallel(keyed.size(), threads_, [&](std::size_t from, std::size_t to) {
-      for (std::size_t k = from; k < to; ++k) {
-        bool sideB = k >= countA;
-        std::size_t n = sideB ? k - countA : k;
-        const MapObjectInfo& objects = sideB ? objB_ : objA_;
-        bool open = (sideB ? partnerB_[n] : partnerA_[n]) == kFree && takes(objects, n);
-        auto number = static_cast<std::uint32_t>(n);
-        keyed[k] = {open ? static_cast<std::uint32_t>(hash(objects, n) >> 32) : 0,
-                    open ? (sideB ? number | kSideB : number) : kTaken};
+    const std::size_t total = countA + partnerB_.size();
+    std::vector<Keyed> keyed;
+    if ((openA + openB) * 8 < total) {
+      // A few left by the rules before: those alone, on this thread.
+      keyed.reserve(openA + openB);
+      for (std::size_t n = 0; n < countA; ++n) {
+        if (partnerA_[n] == kFree && takes(objA_, n)) {
+          keyed.push_back(
+              {static_cast<std::uint32_t>(hash(objA_, n) >> 32), static_cast<std::uint32_t>(n)});
+        }
       }
-    });
-    keyed.erase(
-        std::remove_if(keyed.begin(), keyed.end(), [](const Keyed& k) { return k.Tag == kTaken; }),
-        keyed.end());
+      for (std::size_t n = 0; n < partnerB_.size(); ++n) {
+        if (partnerB_[n] == kFree && takes(objB_, n)) {
+          keyed.push_back({static_cast<std::uint32_t>(hash(objB_, n) >> 32),
+                           static_cast<std::uint32_t>(n) | kSideB});
+        }
+      }
+    } else {
+      // Both tables' keys hashed on the threads, in place: A's tags first, then B's.
+      keyed.resize(total);
+      InParallel(total, threads_, [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+          bool sideB = k >= countA;
+          std::size_t n = sideB ? k - countA : k;
+          const MapObjectInfo& objects = sideB ? objB_ : objA_;
+          bool open = (sideB ? partnerB_[n] : partnerA_[n]) == kFree && takes(objects, n);
+          auto number = static_cast<std::uint32_t>(n);
+          keyed[k] = {open ? static_cast<std::uint32_t>(hash(objects, n) >> 32) : 0,
+                      open ? (sideB ? number | kSideB : number) : kTaken};
+        }
+      });
+      keyed.erase(std::remove_if(keyed.begin(), keyed.end(),
+                                 [](const Keyed& k) { return k.Tag == kTaken; }),
+                  keyed.end());
+    }
     // By hash, then side, then number: a group comes out with A's tags, then B's, each in
     // table order.
     SortKeyed(keyed, threads_);
