@@ -1,7 +1,8 @@
 // Times the report page in headless chromium: how long after navigation a report is ready
 // (its table and layout drawn), and how long a keystroke in the name filter takes to update
 // the table, for maps of 100,000 and 1,000,000 tags built by the project's map builder. Also
-// the page's weight per tag. Run by bench/report.sh, which builds and installs what it needs.
+// the page's weight per tag, and how long a sort by a column takes. Run by bench/report.sh,
+// which builds and installs what it needs.
 import {execFileSync} from 'node:child_process';
 import {createRequire} from 'node:module';
 import {existsSync, statSync} from 'node:fs';
@@ -44,6 +45,7 @@ for (const count of counts) {
   const ready = [];
   const keystroke = [];
   const firstKeystroke = [];
+  const sorts = [];
   for (let run = 0; run < runs; run++) {
     const page = await browser.newPage();
     await page.setViewport({width: 1280, height: 900});
@@ -71,11 +73,21 @@ for (const count of counts) {
     await new Promise((done) => setTimeout(done, 1000));
     keystroke.push(await press('1'));
     keystroke.push(await press('Backspace'));
+    // Sorting: from the heading's click to the frame after the sort, by each column and back.
+    for (const key of ['name', 'name', 'class', 'size', 'id', 'number']) {
+      sorts.push(await page.evaluate((column) => new Promise((done) => {
+        const started = performance.now();
+        document.querySelector(`[data-sort="${column}"]`).click();
+        const wait = () => (document.body.dataset.sorting ? requestAnimationFrame(wait)
+          : requestAnimationFrame(() => done(performance.now() - started)));
+        wait();
+      }), key));
+    }
     await page.close();
   }
   console.log(`${count} tags: page ${(bytes / 1024 / 1024).toFixed(1)} MiB (${(bytes / count).toFixed(1)} bytes a tag), ` +
       `ready ${median(ready).toFixed(0)} ms after navigation, name filter: first keystroke ${median(firstKeystroke).toFixed(0)} ms, ` +
-      `others ${median(keystroke).toFixed(0)} ms ` +
+      `others ${median(keystroke).toFixed(0)} ms, sorting: median ${median(sorts).toFixed(0)} ms, slowest ${Math.max(...sorts).toFixed(0)} ms ` +
       `(medians of ${runs} runs)`);
 }
 await browser.close();
