@@ -251,7 +251,8 @@ const MapPtr& ContentsOf(const py::handle& self) {
       std::unique_ptr<Stream> stream = open->File->OpenStream();
       made = ReadThrough(*stream, file.Path);
     }
-    file.Contents = std::move(made);
+    // Another thread may have made it meanwhile: the first one made stays.
+    if (!file.Contents) file.Contents = std::move(made);
   }
   return file.Contents;
 }

@@ -263,7 +263,7 @@ class Layout(NamedTuple):
 
     FilePath: str
     FileLength: int
-    Regions: list[Region]
+    Regions: RegionList
     Gaps: list[Gap]
     Overlaps: list[Overlap]
     OverlapsOmitted: int

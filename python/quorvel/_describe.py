@@ -174,12 +174,15 @@ def stub(descriptions):
         out.append(f'    """{_doc(result, "    ")}"""')
         out.append("")
         for field in fields(result):
-            out.append(f"    {field['Key']}: {_type(field, str)}")
+            out.append(f"    {field['Key']}: {_HELD_LAZILY.get((name, field['Key'])) or _type(field, str)}")
         out.append("")
     for alias, name in ALIASES.items():
         out.append(f"{alias} = {name}")
     return "\n".join(out) + "\n"
 
+
+# Lists the module holds as sequences of its own, their records made when asked for.
+_HELD_LAZILY = {("Layout", "Regions"): "RegionList"}
 
 MARK = "# @RESULTS@\n"
 
