@@ -2,24 +2,16 @@
 results are the namedtuples the descriptions make, so that a MapDiff's parts, as dicts, are the
 lines of `quorvel diff --format json`."""
 
-import os as _os
-
 from . import _quorvel
 
 KEYS = ("auto", "name", "id", "position")
 
 
 def _threads(threads):
-    if threads is None:
-        try:
-            return len(_os.sched_getaffinity(0))
-        except AttributeError:  # not on every platform
-            return _os.cpu_count() or 1
-    if isinstance(threads, bool) or not isinstance(threads, int):
-        raise TypeError(f"threads must be a positive int or None, not {type(threads).__name__}")
-    if threads < 1:
-        raise ValueError(f"threads must be at least 1, not {threads}")
-    return threads
+    # The package's own rule for threads, read when called: it is defined by then.
+    from . import _checked_threads
+
+    return _checked_threads(threads)
 
 
 def _made(results, plain):
