@@ -32,8 +32,6 @@ const T = (function () {
     Identifier: unpack(packed.Identifier, new Int32Array(tagCount)),
     Offset: unpack(packed.Offset, new Int32Array(tagCount)),
     Size: unpack(packed.Size, new Int32Array(tagCount)),
-    Folder: unpack(packed.Folder, new Uint32Array(tagCount)),
-    InFolder: unpack(packed.InFolder, new Uint8Array(tagCount)),
     FileOffset: new Int32Array(tagCount),
     Name: packed.Name,
     File: packed.File,
@@ -41,6 +39,15 @@ const T = (function () {
   // Where the data lies: the stored offset less the secondary magic, wrapping in 32 bits.
   const magic = data.SecondaryMagic;
   for (let i = 0; i < tagCount; i++) columns.FileOffset[i] = columns.Offset[i] - magic;
+  // Where the names go, which the first drawing does not need: read when first asked for.
+  let folder = null;
+  let inFolder = null;
+  Object.defineProperty(columns, 'Folder', {
+    get: () => (folder = folder ?? unpack(packed.Folder, new Uint32Array(tagCount))),
+  });
+  Object.defineProperty(columns, 'InFolder', {
+    get: () => (inFolder = inFolder ?? unpack(packed.InFolder, new Uint8Array(tagCount))),
+  });
   // The tags by name, sorted by the tool: read when first asked for, a copy each time.
   let byName = null;
   columns.nameOrder = () => (byName = byName ?? unpack(data.NameOrder, new Uint32Array(tagCount))).slice();
@@ -48,17 +55,23 @@ const T = (function () {
 })();
 
 const classTrimmed = data.Classes.map((code) => code.replace(/ +$/, ''));
-// The folders extract makes, each as the path of names joined with '/' (where its files go)
-// and with '\\' (what a tag's name in it starts with).
-const folderPaths = [''];
-const folderNames = [''];
-for (let f = 1; f <= data.Folders.length; f++) {
-  const [parent, name] = data.Folders[f - 1];
-  folderPaths.push(parent === 0 ? name : folderPaths[parent] + '/' + name);
-  folderNames.push(parent === 0 ? name : folderNames[parent] + '\\' + name);
+// The folders extract makes, each as the path of names joined with '/' (where its files go):
+// made when a path is first asked for, not while the page starts.
+let folderPaths = null;
+function folderPathOf(folder) {
+  if (folderPaths === null) {
+    folderPaths = [''];
+    for (let f = 1; f <= data.Folders.length; f++) {
+      const [parent, name] = data.Folders[f - 1];
+      folderPaths.push(parent === 0 ? name : folderPaths[parent] + '/' + name);
+    }
+  }
+  return folderPaths[folder];
 }
 function nameOf(tag) {
-  return T.InFolder[tag] ? folderNames[T.Folder[tag]] + '\\' + T.Name[tag] : T.Name[tag];
+  if (!T.InFolder[tag]) return T.Name[tag];
+  if (prefixes === null) makePrefixes();
+  return prefixes[T.Folder[tag]] + T.Name[tag];
 }
 // Every name, for matching and sorting: made a slice at a time once the page is drawn (and
 // flattened, as the matcher wants one run of characters, not the joined pieces), or all at
@@ -119,7 +132,7 @@ function fileNameOf(tag) {
 }
 function extractPathOf(tag) {
   const folder = T.Folder[tag];
-  return folder === 0 ? fileNameOf(tag) : folderPaths[folder] + '/' + fileNameOf(tag);
+  return folder === 0 ? fileNameOf(tag) : folderPathOf(folder) + '/' + fileNameOf(tag);
 }
 // A word for a POSIX shell: quoted unless it is plainly safe.
 function shellWord(word) {
