@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -187,6 +188,70 @@ py::str Text(std::string_view utf8);
 py::object TagAt(const MapPtr& map, std::size_t i);
 // A Map read through `stream`, as Map(path) reads one (the bytes of ill-formed names kept).
 MapPtr ReadThrough(Stream& stream, const std::string& path);
+
+// A result's namedtuple made with its values, with no tuple between: the type's own
+// allocation, then each slot set, as tuple.__new__ does for a subclass.
+inline py::object NewRecord(const RecordType& type) {
+  auto* cls = reinterpret_cast<PyTypeObject*>(type.Type().ptr());
+  PyObject* made = cls->tp_alloc(cls, static_cast<Py_ssize_t>(type.Size()));
+  if (made == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(made);
+}
+
+// Many Tags of one map at once: a class code's text made once per code (a table holds a few
+// dozen), the rest from the columns.
+class TagMaker {
+ public:
+  explicit TagMaker(MapPtr map) : map_(std::move(map)) {}
+
+  py::object operator()(std::size_t i) {
+    const Types& types = TheTypes();
+    const MapObjectInfo& o = map_->Objects;
+    py::object tag = NewRecord(types.Tag);
+    for (std::size_t slot = 0; slot < types.TagFields.size(); ++slot) {
+      PyObject* value = nullptr;
+      switch (types.TagFields[slot]) {
+        case TagField::Number:
+          value = PyLong_FromSize_t(i);
+          break;
+        case TagField::Identifier:
+          value = PyLong_FromLong(o.Identifier[i]);
+          break;
+        case TagField::Offset:
+          value = PyLong_FromLong(o.Offset[i]);
+          break;
+        case TagField::Size:
+          value = PyLong_FromLong(o.Size[i]);
+          break;
+        case TagField::FileOffset:
+          value = PyLong_FromLongLong(MapFormat::FileOffsetOf(o.Offset[i], map_->SecondaryMagic));
+          break;
+        case TagField::Class:
+          value = ClassText(o.Class[i]).release().ptr();
+          break;
+        case TagField::Name:
+          value = o.Name[i].empty() ? py::none().release().ptr() : Text(o.Name[i]).release().ptr();
+          break;
+      }
+      if (value == nullptr) throw py::error_already_set();
+      PyTuple_SET_ITEM(tag.ptr(), static_cast<Py_ssize_t>(slot), value);
+    }
+    // Ints and text only: never part of a cycle, so never the collector's to walk.
+    PyObject_GC_UnTrack(tag.ptr());
+    return tag;
+  }
+
+ private:
+  // Keyed by views into the Map's class column, which outlives this maker.
+  py::object ClassText(std::string_view code) {
+    auto found = classes_.find(code);
+    if (found == classes_.end()) found = classes_.emplace(code, Text(code)).first;
+    return found->second;
+  }
+
+  MapPtr map_;
+  std::unordered_map<std::string_view, py::object> classes_;
+};
 
 // An open map: a MapFile, and for one read from bytes the Python buffer it reads in place,
 // held exported (so unchanged in size) for as long as the MapFile lives. Shared by a

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,7 +171,7 @@ constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 // object that the memoryviews handed out share.
 struct DataIterator {
   OpenMapPtr Open;
-  MapPtr Contents;  // for the Tags of tags given by number
+  std::optional<TagMaker> Tags;  // for the Tags of tags given by number
   std::vector<std::size_t> Numbers;
   std::vector<py::object> Given;                           // the Tag given for each, or None
   std::size_t Next = 0;                                    // the first not yet read
@@ -233,8 +234,8 @@ struct DataIterator {
         PySequence_GetSlice(Chunk.ptr(), static_cast<Py_ssize_t>(Spans[k].first),
                             static_cast<Py_ssize_t>(Spans[k].first + Spans[k].second)));
     if (!data) throw py::error_already_set();
-    py::object tag = Given.empty() || Given[Next + k].is_none() ? TagAt(Contents, Numbers[Next + k])
-                                                                : Given[Next + k];
+    py::object tag =
+        Given.empty() || Given[Next + k].is_none() ? (*Tags)(Numbers[Next + k]) : Given[Next + k];
     return py::make_tuple(tag, data);
   }
 };
@@ -278,7 +279,7 @@ DataIterator IterData(const py::handle& self, const py::handle& tags) {
   }
   bool needsTags = it.Given.empty() || std::any_of(it.Given.begin(), it.Given.end(),
                                                    [](const py::object& t) { return t.is_none(); });
-  if (needsTags && !it.Numbers.empty()) it.Contents = ContentsOf(self);
+  if (needsTags && !it.Numbers.empty()) it.Tags.emplace(ContentsOf(self));
   return it;
 }
 
