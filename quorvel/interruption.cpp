@@ -1,4 +1,4 @@
-#include "quorvel/interruption.hpp"
+#include "quorvel/internal/interruption_countdown.hpp"
 
 #include <algorithm>
 #include <atomic>

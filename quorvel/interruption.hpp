@@ -41,23 +41,6 @@ class QUORVEL_API Interruption {
   std::function<void()> poll_;
 };
 
-namespace internal {
-
-// Calls this thread's innermost Interruption once every kSteps calls of Step(), cheap enough
-// for a loop's every step.
-class QUORVEL_API InterruptionCountdown {
- public:
-  void Step() {
-    if (--left_ == 0) Poll();
-  }
-
- private:
-  static constexpr std::uint32_t kSteps = 4096;
-  void Poll();
-  std::uint32_t left_ = kSteps;
-};
-
-}  // namespace internal
 }  // namespace Quorvel
 
 #endif  // QUORVEL_INTERRUPTION_HPP_

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "quorvel/error.hpp"
-#include "quorvel/interruption.hpp"
+#include "quorvel/internal/interruption_countdown.hpp"
 #include "quorvel/map/format.hpp"
 #include "quorvel/text/visible_text.hpp"
 

@@ -9,7 +9,7 @@
 #include "quorvel/error.hpp"
 #include "quorvel/filter/glob.hpp"
 #include "quorvel/filter/internal/well_formed.hpp"
-#include "quorvel/interruption.hpp"
+#include "quorvel/internal/interruption_countdown.hpp"
 #include "quorvel/map/format.hpp"
 #include "quorvel/text/visible_text.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "quorvel/interruption.hpp"
+#include "quorvel/internal/interruption_countdown.hpp"
 #include "quorvel/map/format.hpp"
 
 namespace Quorvel {

@@ -11,7 +11,7 @@
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/data/tag_data.hpp"
 #include "quorvel/error.hpp"
-#include "quorvel/interruption.hpp"
+#include "quorvel/internal/interruption_countdown.hpp"
 #include "quorvel/io/internal/utf8.hpp"
 #include "quorvel/map/format.hpp"
 #include "quorvel/map/internal/wrapping.hpp"
