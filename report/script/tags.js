@@ -9,23 +9,28 @@ const T = (function () {
   const digits = new Uint8Array(128);
   const alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
   for (let d = 0; d < 64; d++) digits[alphabet.charCodeAt(d)] = d;
-  function unpack(text, into) {
+  // Reads a column into `into` as far as `upTo(n)` is asked, from where it stopped.
+  function reader(text, into) {
     let at = 0;
     let value = 0;
-    for (let i = 0; i < into.length; i++) {
-      let coded = 0;
-      let scale = 1;
-      let digit;
-      do {
-        digit = digits[text.charCodeAt(at++)];
-        coded += (digit & 31) * scale;
-        scale *= 32;
-      } while (digit & 32);
-      value += coded % 2 === 1 ? -(coded + 1) / 2 : coded / 2;
-      into[i] = value;
-    }
-    return into;
+    let done = 0;
+    return (upTo) => {
+      for (; done < upTo; done++) {
+        let coded = 0;
+        let scale = 1;
+        let digit;
+        do {
+          digit = digits[text.charCodeAt(at++)];
+          coded += (digit & 31) * scale;
+          scale *= 32;
+        } while (digit & 32);
+        value += coded % 2 === 1 ? -(coded + 1) / 2 : coded / 2;
+        into[done] = value;
+      }
+      return into;
+    };
   }
+  const unpack = (text, into) => reader(text, into)(into.length);
   const packed = data.Tags;
   const columns = {
     Class: unpack(packed.Class, new Uint32Array(tagCount)),
@@ -39,15 +44,14 @@ const T = (function () {
   // Where the data lies: the stored offset less the secondary magic, wrapping in 32 bits.
   const magic = data.SecondaryMagic;
   for (let i = 0; i < tagCount; i++) columns.FileOffset[i] = columns.Offset[i] - magic;
-  // Where the names go, which the first drawing does not need: read when first asked for.
-  let folder = null;
-  let inFolder = null;
-  Object.defineProperty(columns, 'Folder', {
-    get: () => (folder = folder ?? unpack(packed.Folder, new Uint32Array(tagCount))),
-  });
-  Object.defineProperty(columns, 'InFolder', {
-    get: () => (inFolder = inFolder ?? unpack(packed.InFolder, new Uint8Array(tagCount))),
-  });
+  // Where the names go, which the first drawing needs for its first rows only: read as far as
+  // a tag asked for (folderOf, inFolder), all of it when the column is.
+  const folder = reader(packed.Folder, new Uint32Array(tagCount));
+  const inFolder = reader(packed.InFolder, new Uint8Array(tagCount));
+  Object.defineProperty(columns, 'Folder', {get: () => folder(tagCount)});
+  Object.defineProperty(columns, 'InFolder', {get: () => inFolder(tagCount)});
+  columns.folderOf = (tag) => folder(tag + 1)[tag];
+  columns.inFolder = (tag) => inFolder(tag + 1)[tag] === 1;
   // The tags by name, sorted by the tool: read when first asked for, a copy each time.
   let byName = null;
   columns.nameOrder = () => (byName = byName ?? unpack(data.NameOrder, new Uint32Array(tagCount))).slice();
@@ -69,9 +73,7 @@ function folderPathOf(folder) {
   return folderPaths[folder];
 }
 function nameOf(tag) {
-  if (!T.InFolder[tag]) return T.Name[tag];
-  if (prefixes === null) makePrefixes();
-  return prefixes[T.Folder[tag]] + T.Name[tag];
+  return T.inFolder(tag) ? prefixOf(T.folderOf(tag)) + T.Name[tag] : T.Name[tag];
 }
 // Every name, for matching and sorting: made a slice at a time once the page is drawn (and
 // flattened, as the matcher wants one run of characters, not the joined pieces), or all at
@@ -82,19 +84,25 @@ const flat = /$/;
 // What a name in each folder starts with, its folders' names each followed by '\\', made flat
 // from the flat one of the parent: joining a tag's name to it then copies two runs, where the
 // folders' own strings are trees of pieces as deep as the folder.
-let prefixes = null;
-function makePrefixes() {
-  prefixes = new Array(data.Folders.length + 1);
-  prefixes[0] = '';
-  for (let f = 1; f <= data.Folders.length; f++) {
-    const [parent, name] = data.Folders[f - 1];
-    const prefix = prefixes[parent] + name + '\\';
+// Each made when first asked for: a parent has a lower number than its folders.
+const prefixes = new Array(data.Folders.length + 1);
+prefixes[0] = '';
+function prefixOf(folder) {
+  if (prefixes[folder] === undefined) {
+    const [parent, name] = data.Folders[folder - 1];
+    const prefix = prefixOf(parent) + name + '\\';
     flat.test(prefix);
-    prefixes[f] = prefix;
+    prefixes[folder] = prefix;
   }
+  return prefixes[folder];
+}
+let prefixesMade = false;
+function makePrefixes() {
+  for (let f = 1; f <= data.Folders.length; f++) prefixOf(f);
+  prefixesMade = true;
 }
 function makeNames(upTo) {
-  if (prefixes === null) makePrefixes();
+  if (!prefixesMade) makePrefixes();
   const inFolder = T.InFolder, folder = T.Folder, rest = T.Name;
   for (; namesMade < upTo; namesMade++) {
     const name = inFolder[namesMade] ? prefixes[folder[namesMade]] + rest[namesMade] : rest[namesMade];
