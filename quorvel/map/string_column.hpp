@@ -22,34 +22,53 @@ namespace Quorvel {
 /// meanwhile.
 class QUORVEL_API StringColumn {
  public:
+  /// Container traits: elements are views.
   using value_type = std::string_view;
+  /// Container traits.
   using size_type = std::size_t;
+  /// Container traits.
   using difference_type = std::ptrdiff_t;
+  /// Container traits: elements are given as views, not references.
   using reference = std::string_view;
+  /// Container traits.
   using const_reference = std::string_view;
 
   /// Walks the column in order, giving each element as a std::string_view.
   class const_iterator {
    public:
+    /// Iterator traits.
     using iterator_category = std::random_access_iterator_tag;
+    /// Iterator traits.
     using value_type = std::string_view;
+    /// Iterator traits.
     using difference_type = std::ptrdiff_t;
+    /// Iterator traits.
     using reference = std::string_view;
+    /// Iterator traits.
     using pointer = void;
 
+    /// An iterator of no column.
     const_iterator() = default;
+    /// The element here.
     std::string_view operator*() const { return (*column_)[index_]; }
+    /// The element `n` places on.
     std::string_view operator[](difference_type n) const {
       return (*column_)[index_ + static_cast<std::size_t>(n)];
     }
+    /// To the next element.
     const_iterator& operator++() { return ++index_, *this; }
+    /// To the next element, giving this place.
     const_iterator operator++(int) { return const_iterator(column_, index_++); }
+    /// To the element before.
     const_iterator& operator--() { return --index_, *this; }
+    /// To the element before, giving this place.
     const_iterator operator--(int) { return const_iterator(column_, index_--); }
+    /// `n` elements on.
     const_iterator& operator+=(difference_type n) {
       index_ += static_cast<std::size_t>(n);
       return *this;
     }
+    /// `n` elements back.
     const_iterator& operator-=(difference_type n) {
       index_ -= static_cast<std::size_t>(n);
       return *this;
@@ -80,8 +99,10 @@ class QUORVEL_API StringColumn {
     const StringColumn* column_ = nullptr;
     std::size_t index_ = 0;
   };
+  /// The only iterator: a column is read-only as a sequence.
   using iterator = const_iterator;
 
+  /// No strings.
   StringColumn() = default;
   /// The strings given, in order.
   StringColumn(std::initializer_list<std::string_view> strings) {
@@ -93,7 +114,9 @@ class QUORVEL_API StringColumn {
     for (; first != last; ++first) push_back(std::string_view(*first));
   }
 
+  /// The number of strings.
   std::size_t size() const noexcept { return ends_.size(); }
+  /// True when it holds no string.
   bool empty() const noexcept { return ends_.empty(); }
 
   /// Element `i`, which must be below size().
@@ -106,12 +129,18 @@ class QUORVEL_API StringColumn {
     if (i >= size()) throw std::out_of_range("StringColumn::at: no such element");
     return (*this)[i];
   }
+  /// The first element; the column must not be empty.
   std::string_view front() const noexcept { return (*this)[0]; }
+  /// The last element; the column must not be empty.
   std::string_view back() const noexcept { return (*this)[size() - 1]; }
 
+  /// The first element's place.
   const_iterator begin() const noexcept { return const_iterator(this, 0); }
+  /// Past the last element.
   const_iterator end() const noexcept { return const_iterator(this, size()); }
+  /// begin().
   const_iterator cbegin() const noexcept { return begin(); }
+  /// end().
   const_iterator cend() const noexcept { return end(); }
 
   /// Room for `count` strings of `chars` bytes in all, taken at once.
@@ -124,7 +153,9 @@ class QUORVEL_API StringColumn {
     chars_.append(s.data(), s.size());
     ends_.push_back(chars_.size());
   }
+  /// push_back(), for code written for a vector.
   void emplace_back(std::string_view s) { push_back(s); }
+  /// Removes every string.
   void clear() noexcept {
     chars_.clear();
     ends_.clear();
@@ -135,9 +166,11 @@ class QUORVEL_API StringColumn {
   /// Where each element ends in Chars(); element i starts where i - 1 ends (0 for the first).
   const std::vector<std::size_t>& Ends() const noexcept { return ends_; }
 
+  /// The same strings in the same order.
   friend bool operator==(const StringColumn& a, const StringColumn& b) {
     return a.ends_ == b.ends_ && a.chars_ == b.chars_;
   }
+  /// Not the same strings in the same order.
   friend bool operator!=(const StringColumn& a, const StringColumn& b) { return !(a == b); }
 
  private:
