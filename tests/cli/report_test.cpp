@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -284,7 +285,9 @@ TEST(ReportTest, AnUnreadableMapGetsAPageOfWhatWasRead) {
     for (const std::string& out : {dir.File(c.Name + ".html"), std::string("-")}) {
       ProcessResult result = RunQuorvel({"report", map, "-o", out});
       EXPECT_EQ(result.ExitStatus, 1);
-      EXPECT_EQ(result.Err, "quorvel: " + message + "\n");
+      std::string err = result.Err;
+      err.erase(std::remove(err.begin(), err.end(), '\r'), err.end());  // Windows ends lines CRLF
+      EXPECT_EQ(err, "quorvel: " + message + "\n");
       rapidjson::Document data;
       data.Parse(DataOf(out == "-" ? result.Out : Slurp(out)).c_str());
       ASSERT_TRUE(data.IsObject());
