@@ -534,11 +534,16 @@ py::object Extract(const py::object& source, const py::object& folderPath,
     running = true;
     ExtractEnd end;
     {
+      // Ctrl-C while the paths are made: the library's loops ask (see SignalCheck).
+      SignalCheck answering;
       py::gil_scoped_release release;
       // As many threads as the machine has, up to 8, for a big map: as the module always did.
-      ExtractPaths places(file, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+      std::optional<ExtractPaths> places;
+      answering.Run([&] {
+        places.emplace(file, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+      });
       OutputFolder folder(folderBytes);
-      end = ExtractTags(file, places, folder, request);
+      end = ExtractTags(file, *places, folder, request);
     }
     // Stopped: KeyboardInterrupt, or what the signal's handler raised, is set.
     if (end == ExtractEnd::Stopped) throw py::error_already_set();

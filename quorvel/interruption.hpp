@@ -18,11 +18,11 @@ class InterruptionCountdown;
 
 /// While an Interruption lives on a thread, the library's long loops on that thread call its
 /// function every few thousand steps, a fraction of a millisecond of work apart: a table's
-/// checks (CheckMap), its layout and analysis (ReadLayout, Analyse, ExamineMap) and a
-/// selection (SelectTags). What the function throws leaves the library's call, which keeps
-/// nothing it made; the library installs no signal handler, and a caller's function checks
-/// its own flag. Not called: threads the library starts for a call, the table's reading, and a
-/// single sort (under a tenth of a second for a million tags).
+/// checks (CheckMap), its layout and analysis (ReadLayout, Analyse, ExamineMap), a selection
+/// (SelectTags) and the extraction paths (ExtractPaths). What the function throws leaves the
+/// library's call, which keeps nothing it made; the library installs no signal handler, and a
+/// caller's function checks its own flag. Not called: threads the library starts for a call, the
+/// table's reading, and a single sort (under a tenth of a second for a million tags).
 ///
 /// Interruptions nest: the innermost one is called, and each puts back the one it hid when it
 /// goes. One belongs to the thread that made it and is destroyed there, innermost first.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quorvel/check/map_check.hpp"
+#include "quorvel/extract/extract_paths.hpp"
 #include "quorvel/filter/tag_filter.hpp"
 #include "quorvel/interruption.hpp"
 #include "quorvel/io/memory_stream.hpp"
@@ -39,6 +40,7 @@ TEST(InterruptionTest, WhatItThrowsLeavesEachLongCall) {
        [&] {
          SelectTags(map, TagFilter{{}, "*x*", std::nullopt});
        }},
+      {"ExtractPaths", [&] { ExtractPaths paths(map.Objects); }},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.Call);
@@ -54,6 +56,17 @@ TEST(InterruptionTest, WhatItThrowsLeavesEachLongCall) {
   }
   // None left: the calls run to their end.
   EXPECT_NO_THROW(CheckMap(layout, analysis));
+}
+
+TEST(InterruptionTest, ExtractPathsOnThreadsStopsWithTheCallingThread) {
+  // Enough tags for the folders to be made on threads: the helpers stop with the calling
+  // thread, and what it threw is raised once they have.
+  testing::BuiltMap built = testing::SyntheticMap(60000, 0).Build();
+  MemoryStream stream(built.FileBytes, "built.map");
+  BinaryReader br(stream);
+  Map map("built.map", br);
+  Interruption stopping([] { throw Stop{}; });
+  EXPECT_THROW(ExtractPaths(map.Objects, 4), Stop);
 }
 
 TEST(InterruptionTest, TheInnermostIsCalledAndTheOuterComesBack) {

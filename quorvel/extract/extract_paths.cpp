@@ -3,6 +3,7 @@
 #include "quorvel/data/map_file.hpp"
 #include "quorvel/extract/internal/case_folding.hpp"
 #include "quorvel/extract/internal/name_table.hpp"
+#include "quorvel/internal/interruption_countdown.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -395,7 +396,9 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
     NameParts parts;
     Extensions extensions;
     internal::NameTable walkedTop(1024);
+    internal::InterruptionCountdown poll;
     for (std::size_t tag = 0; tag < count; ++tag) {
+      poll.Step();
       std::string_view name = objects.Name[tag];
       std::string_view first;
       std::size_t components = FirstComponents(name, first);
@@ -434,7 +437,11 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
                                    : std::make_unique<TreePart>(below[folder].size());
     NameParts split;
     Extensions extensions;
+    // On the calling thread, what an Interruption throws is a failure of work() below: the
+    // helpers stop, and it is raised once they are done. None is called on theirs.
+    internal::InterruptionCountdown poll;
     for (std::uint32_t tag : below[folder]) {
+      poll.Step();
       std::string_view name = objects.Name[tag];
       SplitName(name, tag, split);
       paths_[tag] = parts[folder]->Place(name, split, 1, tag, clashedAtTop[tag] != 0,

@@ -63,6 +63,8 @@ def interrupted(call):
         ("MapFile.check", lambda p: (quorvel._quorvel._check, quorvel.MapFile(p), None, None, 0, False)),
         ("select-numbers", lambda p: (quorvel.Map(p)._select, None, "*a*b*", None, True, False)),
         ("select-tags", lambda p: (quorvel.Map(p)._select, None, "*", None, False, False)),
+        # Nothing selected: the time goes in making every tag's path.
+        ("extract-paths", lambda p: (quorvel._quorvel._extract, p, f"{p}-out", None, "none*", None, None, False, None)),
     ],
 )
 def test_long_calls_stop_on_ctrl_c(big_map, call, args):
