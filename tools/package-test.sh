@@ -58,6 +58,7 @@ examples=(
   "hash_tag|MAP 1|tag 1"
   "extract_all|MAP OUT|extracted 7"
   "from_bytes|MAP|7 tags"
+  "diff_maps|MAP MAP --data|identical"
 )
 run_examples() {  # DIR-OF-PROGRAMS LABEL
   local dir=$1 label=$2 entry name args expect out
