@@ -74,7 +74,8 @@ MapPtr ReadThrough(Stream& stream, const std::string& path) {
   BinaryReader br(stream);
   std::unique_ptr<ReadMap> map(new ReadMap(path, br));
   const StringColumn& names = map->Objects.Name;
-  if (std::any_of(names.begin(), names.end(), HoldsReplacement)) {
+  // One pass over the names' bytes, not a search a name.
+  if (HoldsReplacement(names.Chars())) {
     TableTrace trace;
     Map again(path, br, trace);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -192,15 +193,26 @@ class ValueMaker<std::string> {
   py::object operator()(std::size_t i) {
     std::string_view value = (*column_.Values)[i];
     if (!shared_) return Text(value);
+    // The last code made at each of a few slots first, then the map of them all.
+    std::size_t slot = 0;
+    for (char c : value) slot = slot * 31 + static_cast<unsigned char>(c);
+    Recent& recent = recent_[slot % std::size(recent_)];
+    if (recent.Text && recent.Code == value) return recent.Text;
     auto found = made_.find(value);
     if (found == made_.end()) found = made_.emplace(value, Text(value)).first;
+    recent = {value, found->second};
     return found->second;
   }
 
  private:
+  struct Recent {
+    std::string_view Code;
+    py::object Text;
+  };
   const StrColumn& column_;
   bool shared_;
   std::unordered_map<std::string_view, py::object> made_;  // views into the Map's column
+  Recent recent_[256];
 };
 
 template <typename T>
@@ -322,6 +334,29 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const char* d
       .def(
           "tolist", [](const py::object& self) { return ToList<T>(Python::Self<Self>(self)); },
           "tolist($self, /)\n--\n\nThe whole column as a list.")
+      .def(
+          "_fill",
+          [](const py::object& self, const py::object& array) {
+            // A numpy array of objects, one a tag, its slots filled in place: far quicker than
+            // numpy converting a list.
+            const Self& c = Python::Self<Self>(self);
+            py::dict face = array.attr("__array_interface__");
+            py::tuple shape = face["shape"];
+            if (face["typestr"].cast<std::string>() != "|O" || shape.size() != 1 ||
+                shape[0].cast<std::size_t>() != c.Size() || !face["strides"].is_none() ||
+                face["data"].cast<py::tuple>()[1].cast<bool>()) {
+              throw py::value_error("_fill() needs a writable 1-D object array of one slot a tag");
+            }
+            auto** slots = reinterpret_cast<PyObject**>(
+                face["data"].cast<py::tuple>()[0].cast<std::uintptr_t>());
+            ValueMaker<T> make(c);
+            for (std::size_t i = 0; i < c.Size(); ++i) {
+              PyObject* old = slots[i];
+              slots[i] = make(i).release().ptr();
+              Py_XDECREF(old);
+            }
+          },
+          "_fill($self, array, /)\n--\n\nPuts each tag's value in a numpy object array.")
       .def(
           "index",
           [](const py::object& self, const py::object& value, const py::object& start,

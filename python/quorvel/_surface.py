@@ -54,14 +54,19 @@ def _arrays(m, np):
     # FileOffset = Offset - SecondaryMagic in 32-bit two's complement, as the library computes
     # it, then widened as a Tag holds it.
     file_offsets = (offsets.view(np.uint32) - np.uint32(m.SecondaryMagic & 0xFFFFFFFF)).view(np.int32)
+    classes = np.empty(count, dtype=object)
+    o.Class._fill(classes)
+    names = np.empty(count, dtype=object)
+    o.Name._fill(names)
+    # The ints copied, 4 bytes a tag: an array of the caller's own, writable.
     return {
         "Number": np.arange(count, dtype=np.int64),
-        "Class": np.array(o.Class.tolist(), dtype=object),
-        "Identifier": np.frombuffer(o.Identifier, dtype=np.int32),
-        "Offset": offsets,
-        "Size": np.frombuffer(o.Size, dtype=np.int32),
+        "Class": classes,
+        "Identifier": np.array(o.Identifier, dtype=np.int32),
+        "Offset": offsets.copy(),
+        "Size": np.array(o.Size, dtype=np.int32),
         "FileOffset": file_offsets.astype(np.int64),
-        "Name": np.array(o.Name.tolist(), dtype=object),
+        "Name": names,
     }
 
 
@@ -84,8 +89,8 @@ def to_pandas(self):
     pd = _needs("pandas", "Map.to_pandas()")
     np = _needs("numpy", "Map.to_pandas()")
     arrays = _arrays(self, np)
-    # Copied once into the frame's own blocks: the frame outlives nothing of the Map.
-    return pd.DataFrame({name: arrays[name] for name, _ in _COLUMNS}, copy=True)
+    # The arrays are the frame's own already: not copied again.
+    return pd.DataFrame({name: arrays[name] for name, _ in _COLUMNS}, copy=False)
 
 
 def frame(paths, threads=None):
