@@ -5,7 +5,8 @@ as an SVG picture (doc/modules.svg):
     python3 tools/module-graph.py doc/modules.svg          # writes the picture
     python3 tools/module-graph.py --check doc/modules.svg  # fails if it is not current
 
-A module is a folder of quorvel/ (its files directly under quorvel/ are "base"); the render
+A module is a folder of quorvel/ (its files directly under quorvel/, and quorvel/internal/, are
+"base"); the render
 library is quorvel/render/; the front ends are the tool (cli/), the Python module (python/) and
 the fuzz targets (fuzz/). Inside the library an arrow is drawn only where no longer path says the
 same, so that the picture stays readable; a front end's arrow to the library stands for all the
@@ -46,6 +47,8 @@ def module_of(path):
     if parts[0] == "quorvel" and len(parts) >= 2:
         if len(parts) == 2:
             return LIBRARY if path == UMBRELLA else "base"
+        if parts[1] == "internal":  # the base's own internal headers
+            return "base"
         return "render" if parts[1] == "render" else parts[1]
     if parts[0] == "cli":
         return "tool"
