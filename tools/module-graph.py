@@ -6,8 +6,7 @@ as an SVG picture (doc/modules.svg):
     python3 tools/module-graph.py --check doc/modules.svg  # fails if it is not current
 
 A module is a folder of quorvel/ (its files directly under quorvel/, and quorvel/internal/, are
-"base"); the render
-library is quorvel/render/; the front ends are the tool (cli/), the Python module (python/) and
+"base"); the render library is quorvel/render/; the front ends are the tool (cli/), the Python module (python/) and
 the fuzz targets (fuzz/). Inside the library an arrow is drawn only where no longer path says the
 same, so that the picture stays readable; a front end's arrow to the library stands for all the
 modules it includes, named in its tooltip. --check also fails when anything but the tool
