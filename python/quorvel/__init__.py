@@ -263,8 +263,12 @@ def _over_many(call, paths, threads):
     threads = _checked_threads(threads)
     if threads == 1 or len(paths) < 2:
         return [call(path) for path in paths]
-    with ThreadPoolExecutor(max_workers=min(threads, len(paths))) as pool:
+    pool = ThreadPoolExecutor(max_workers=min(threads, len(paths)))
+    try:
         return list(pool.map(call, paths))
+    finally:
+        # On Ctrl-C, the maps not yet begun are dropped; those begun end soon after.
+        pool.shutdown(wait=True, cancel_futures=True)
 
 
 def check_many(paths, threads=None, select=None, ignore=None, max_per_check=100):
