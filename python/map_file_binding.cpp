@@ -178,6 +178,7 @@ struct DataIterator {
   py::object Chunk;                                        // a memoryview over the chunk's bytes
   std::vector<std::pair<std::size_t, std::size_t>> Spans;  // each read tag's place in it
   std::size_t Yielded = 0;                                 // of Spans
+  bool Reading = false;                                    // a chunk is being read, without the GIL
 
   void Read() {
     const MapFile& file = *Open->File;
@@ -221,13 +222,23 @@ struct DataIterator {
   }
 
   py::object Take() {
+    // Another thread's next() while this one reads would find the chunk half made: refused,
+    // as a generator running already is.
+    if (Reading) throw py::value_error("iter_data: already reading on another thread");
     if (Yielded == Spans.size()) {
       Next += Spans.size();
       Spans.clear();
       Yielded = 0;
       Chunk = py::object();
       if (Next >= Numbers.size()) throw py::stop_iteration();
-      Read();
+      Reading = true;
+      try {
+        Read();
+      } catch (...) {
+        Reading = false;
+        throw;
+      }
+      Reading = false;
     }
     std::size_t k = Yielded++;
     py::object data = py::reinterpret_steal<py::object>(
