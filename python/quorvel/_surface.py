@@ -133,33 +133,29 @@ def _iter(self):
     return iter(self.Objects)
 
 
-_NOTHING = object()
-
-
-def _tag(self, number=_NOTHING, *, identifier=_NOTHING, name=_NOTHING):
+def _tag(self, number=None, *, identifier=None, name=None):
     """The first Tag, in table order, with the tag `number`, the `identifier` and the `name`
-    given (any of them; all must match); KeyError when none has them. At least one is needed."""
+    given (any of them, None for not asked; all must match); KeyError when none has them."""
     o = self.Objects
     asked = {key: value for key, value in (("number", number), ("identifier", identifier), ("name", name))
-             if value is not _NOTHING}
+             if value is not None}
     if not asked:
         raise TypeError("tag() needs number, identifier or name")
-    if "number" in asked:
+    if number is not None:
         if isinstance(number, bool) or not isinstance(number, int):
             raise TypeError(f"number must be an int, not {type(number).__name__}")
         if not 0 <= number < len(o):
             raise KeyError(f"no tag number {number} ({len(o)} tags)")
         tag = o[number]
-        if ("identifier" in asked and tag.Identifier != identifier) or (
-            "name" in asked and (tag.Name or "") != name
+        if (identifier is not None and tag.Identifier != identifier) or (
+            name is not None and (tag.Name or "") != name
         ):
             raise KeyError(_describe_asked(asked))
         return tag
-    if "identifier" in asked:
+    if identifier is not None:
         if isinstance(identifier, bool) or not isinstance(identifier, int):
             raise TypeError(f"identifier must be an int, not {type(identifier).__name__}")
-        column, wanted = o.Identifier, identifier
-        other = ("name", name) if "name" in asked else None
+        column, wanted, other = o.Identifier, identifier, name
     else:
         if not isinstance(name, str):
             raise TypeError(f"name must be a str, not {type(name).__name__}")
@@ -170,7 +166,7 @@ def _tag(self, number=_NOTHING, *, identifier=_NOTHING, name=_NOTHING):
             at = column.index(wanted, start)
         except ValueError:
             raise KeyError(_describe_asked(asked)) from None
-        if other is None or o.Name[at] == other[1]:
+        if other is None or o.Name[at] == other:
             return o[at]
         start = at + 1
 
@@ -233,6 +229,16 @@ def install(package):
     Map.to_numpy = to_numpy
     Map.to_pandas = to_pandas
     Map.__signature__ = _Signature(_path_signature)
+    MapFile.__signature__ = _Signature(_path_signature)
+    made_from_bytes = Map.from_bytes
+
+    def from_bytes(data, path=""):
+        """Reads a map held in memory (any bytes-like object, read in place, without the GIL);
+        `path` is only stored."""
+        return made_from_bytes(data, path)
+
+    from_bytes.__annotations__ = {"data": "collections.abc.Buffer", "path": Path, "return": Map}
+    Map.from_bytes = staticmethod(from_bytes)
 
     read = Map.__init__
 
@@ -250,7 +256,7 @@ def install(package):
 
     Tag, Finding, Layout, Extraction = (package[n] for n in ("Tag", "Finding", "Layout", "Extraction"))
     names = _collections_abc().Iterable[str]
-    _annotate(_tag, Tag, number=int, identifier=int, name=str)
+    _annotate(_tag, Tag, number=int | None, identifier=int | None, name=str | None)
     _annotate(_len, int)
     _annotate(to_numpy, "numpy.ndarray")
     _annotate(to_pandas, "pandas.DataFrame")
@@ -269,6 +275,15 @@ def install(package):
     _annotate(package["read_many"], list[Map | Exception], paths=Paths, jobs=int | None)
     _annotate(package["iter_many"], _collections_abc().Iterator[Map | Exception], paths=Paths, jobs=int | None)
     _annotate(package["report"], None, source=Source, out=Path | object)
+    methods = {"read_data": (bytes, dict(tag=Tag | int)),
+               "read_into": (int, dict(tag=Tag | int, buffer=object, offset=int)),
+               "iter_data": (_collections_abc().Iterator[tuple[Tag, memoryview]],
+                             dict(tags=_collections_abc().Iterable[Tag | int] | None)),
+               "layout": (Layout, {})}
+    for method, (returns, parameters) in methods.items():
+        function = getattr(MapFile, method, None)
+        if callable(function) and hasattr(function, "__code__"):
+            _annotate(function, returns, **parameters)
     select = getattr(Map.select, "__func__", Map.select)
     _annotate(select, list[Tag] | list[int] | object, classes=str | names | None, name=str | None,
               id=int | str | _collections_abc().Iterable[int | str] | None, as_numbers=bool, mask=bool)

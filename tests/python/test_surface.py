@@ -46,7 +46,8 @@ def test_tag_finds_by_number_identifier_and_name(m):
     for asked in missing:
         with pytest.raises(KeyError):
             m.tag(**asked)
-    for asked in (dict(), dict(number=True), dict(number="1"), dict(identifier=1.0), dict(name=b"x")):
+    for asked in (dict(), dict(number=None), dict(number=True), dict(number="1"), dict(identifier=1.0),
+                  dict(name=b"x")):
         with pytest.raises(TypeError):
             m.tag(**asked)
 
@@ -129,7 +130,10 @@ def test_pandas_missing_is_an_import_error_naming_the_extra(m, monkeypatch):
 def test_signatures_carry_types():
     shown = {
         quorvel.Map: "(path: str | bytes | os.PathLike[str] | os.PathLike[bytes])",
-        quorvel.Map.tag: "(self, number: int = ",
+        quorvel.Map.tag: "(self, number: int | None = None, *, identifier: int | None",
+        quorvel.Map.from_bytes: "path: str | bytes | os.PathLike[str] | os.PathLike[bytes] = '') -> quorvel.Map",
+        quorvel.MapFile: "(path: str | bytes | os.PathLike[str] | os.PathLike[bytes])",
+        quorvel.MapFile.read_data: "(self, tag: quorvel.Tag | int) -> bytes",
         quorvel.check: "(source: str | bytes",
         quorvel.read_many: "jobs: int | None = None) -> list[",
     }
