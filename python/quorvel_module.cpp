@@ -55,7 +55,18 @@ struct MapDeleter {
 #else
     if (_Py_IsFinalizing()) return;
 #endif
-    delete static_cast<ReadMap*>(map);
+    auto* read = static_cast<ReadMap*>(map);
+    // A big table takes milliseconds to give back to the system, page by page: a thread of
+    // its own does it, and the caller's `del` returns at once. It touches nothing of Python.
+    constexpr std::size_t kFreedAside = 100000;
+    if (read->Objects.Name.size() >= kFreedAside) {
+      try {
+        std::thread([read] { delete read; }).detach();
+        return;
+      } catch (const std::system_error&) {  // no thread to be had: freed here
+      }
+    }
+    delete read;
   }
 };
 
