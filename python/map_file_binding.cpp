@@ -294,6 +294,44 @@ DataIterator IterData(const py::handle& self, const py::handle& tags) {
   return it;
 }
 
+// The arguments of a call by name, as Python itself checks them: at least `required` of
+// `names` given, by place or by name, and no other; those not given are empty. So a wrong call
+// is told in Python's words, naming the parameter, not in pybind11's.
+std::vector<py::object> Arguments(const char* function, std::initializer_list<const char*> names,
+                                  std::size_t required, const py::args& args,
+                                  const py::kwargs& kwargs) {
+  std::vector<const char*> known(names);
+  if (args.size() > known.size()) {
+    throw py::type_error(std::string(function) + "() takes at most " +
+                         std::to_string(known.size()) + " arguments (" +
+                         std::to_string(args.size()) + " given)");
+  }
+  std::vector<py::object> values(known.size());
+  for (std::size_t i = 0; i < args.size(); ++i) values[i] = args[i];
+  for (const auto& [key, value] : kwargs) {
+    std::string name = py::str(key);
+    auto at = std::find_if(known.begin(), known.end(), [&](const char* k) { return name == k; });
+    if (at == known.end()) {
+      throw py::type_error(std::string(function) + "() got an unexpected keyword argument '" +
+                           name + "'");
+    }
+    auto slot = static_cast<std::size_t>(at - known.begin());
+    if (values[slot]) {
+      throw py::type_error(std::string(function) + "() got multiple values for argument '" + name +
+                           "'");
+    }
+    values[slot] = py::reinterpret_borrow<py::object>(value);
+  }
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    if (values[i]) continue;
+    if (i < required) {
+      throw py::type_error(std::string(function) + "() missing required argument '" + known[i] +
+                           "'");
+    }
+  }
+  return values;
+}
+
 py::object FromBytes(const py::handle& data, const py::handle& path) {
   std::string name = PathArgument(path, "path");
   auto open = std::make_shared<OpenMap>();
@@ -354,17 +392,23 @@ void BindMapFile(py::module_& m) {
       "A map opened once, read-only, its table read once: its tags' data, checks, layout and "
       "extraction then read the same open file, which must stay the file the table was read "
       "from (else MapChangedError). A context manager: leaving the block closes it.")
-      .def(py::init([](const py::object& path) {
-             std::string bytes = PathArgument(path, "path");
+      .def(py::init([](const py::args& args, const py::kwargs& kwargs) {
+             std::vector<py::object> given = Arguments("MapFile", {"path"}, 1, args, kwargs);
+             std::string bytes = PathArgument(given[0], "path");
              return PyMapFile{OpenPath(bytes), bytes, nullptr};
            }),
-           py::arg("path"),
            "__init__($self, /, path)\n--\n\nOpens the map at `path` (str, bytes or os.PathLike) "
            "read-only and reads its table.")
-      .def_static("from_bytes", &FromBytes, py::arg("data"), py::arg("path") = "",
-                  "from_bytes(data, path='')\n--\n\nA MapFile over a map held in memory (any "
-                  "contiguous bytes-like object), read in place with no copy and held for as "
-                  "long as the MapFile is open; `path` only names it in messages.")
+      .def_static(
+          "from_bytes",
+          [](const py::args& args, const py::kwargs& kwargs) {
+            std::vector<py::object> given =
+                Arguments("from_bytes", {"data", "path"}, 1, args, kwargs);
+            return FromBytes(given[0], given[1] ? given[1] : py::str(""));
+          },
+          "from_bytes(data, path='')\n--\n\nA MapFile over a map held in memory (any "
+          "contiguous bytes-like object), read in place with no copy and held for as "
+          "long as the MapFile is open; `path` only names it in messages.")
       .def_property_readonly(
           "map", [](const py::object& self) { return ContentsOf(self); },
           "map: the table of contents as a quorvel.Map, made the first time it is asked for.")

@@ -77,6 +77,9 @@ def test_check_many_is_the_tools_run_over_the_same_maps(sample_map, synthetic_ma
         (lambda m, p: quorvel.MapFile(p).read_data(tag=1, extra=2), TypeError, "extra"),
         (lambda m, p: quorvel.MapFile(p).iter_data(5), TypeError, "tags"),
         (lambda m, p: quorvel.MapFile(3), TypeError, "path"),
+        (lambda m, p: quorvel.MapFile(), TypeError, "missing required argument 'path'"),
+        (lambda m, p: quorvel.MapFile(p, pat=1), TypeError, "unexpected keyword argument 'pat'"),
+        (lambda m, p: quorvel.MapFile.from_bytes(b"", None), TypeError, "path"),
         (lambda m, p: quorvel.MapFile.from_bytes("text"), TypeError, "data"),
     ],
 )
