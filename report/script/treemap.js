@@ -7,12 +7,20 @@ function makeTreemap() {
   const folderCount = data.Folders.length + 1;
   const parentOf = new Uint32Array(folderCount);
   const bytesIn = new Float64Array(folderCount);  // each folder with all below it
-  const childFolders = Array.from({length: folderCount}, () => []);
-  const filesIn = Array.from({length: folderCount}, () => []);
+  // Each folder's folders and tags as runs of one list each, in number order (counted, then
+  // placed): a million tags and their folders make no million little arrays.
+  const childStart = new Uint32Array(folderCount + 1);
   for (let f = 1; f < folderCount; f++) {
     parentOf[f] = data.Folders[f - 1][0];
-    childFolders[parentOf[f]].push(f);
+    childStart[parentOf[f] + 1]++;
   }
+  for (let f = 0; f < folderCount; f++) childStart[f + 1] += childStart[f];
+  const childList = new Uint32Array(Math.max(0, folderCount - 1));
+  {
+    const next = childStart.slice(0, folderCount);
+    for (let f = 1; f < folderCount; f++) childList[next[parentOf[f]]++] = f;
+  }
+  const childFolders = (folder) => childList.subarray(childStart[folder], childStart[folder + 1]);
   const fileLength = data.FileLength;
   function bytesOf(tag) {
     const size = T.Size[tag];
@@ -25,6 +33,8 @@ function makeTreemap() {
   let outsideTags = 0;
   const classBytes = new Float64Array(data.Classes.length);
   const classTags = new Uint32Array(data.Classes.length);
+  const folderOf = T.Folder;
+  const fileStart = new Uint32Array(folderCount + 1);
   for (let i = 0; i < tagCount; i++) {
     const size = T.Size[i];
     if (size <= 0) continue;
@@ -35,11 +45,18 @@ function makeTreemap() {
     }
     if (bytes <= 0) continue;
     total += bytes;
-    bytesIn[T.Folder[i]] += bytes;
-    filesIn[T.Folder[i]].push(i);
+    bytesIn[folderOf[i]] += bytes;
+    fileStart[folderOf[i] + 1]++;
     classBytes[T.Class[i]] += bytes;
     classTags[T.Class[i]]++;
   }
+  for (let f = 0; f < folderCount; f++) fileStart[f + 1] += fileStart[f];
+  const fileList = new Uint32Array(fileStart[folderCount]);
+  {
+    const next = fileStart.slice(0, folderCount);
+    for (let i = 0; i < tagCount; i++) if (bytesOf(i) > 0) fileList[next[folderOf[i]]++] = i;
+  }
+  const filesIn = (folder) => fileList.subarray(fileStart[folder], fileStart[folder + 1]);
   // Parents have lower numbers than their folders: one pass from the deepest adds them up.
   for (let f = folderCount - 1; f > 0; f--) bytesIn[parentOf[f]] += bytesIn[f];
   let mode = 'folder';
@@ -51,8 +68,8 @@ function makeTreemap() {
   // A folder with one folder in it and no tags of its own is entered through: a chain of
   // them is one step.
   function through(folder) {
-    while (filesIn[folder].length === 0 && childFolders[folder].filter((f) => bytesIn[f] > 0).length === 1) {
-      folder = childFolders[folder].find((f) => bytesIn[f] > 0);
+    while (filesIn(folder).length === 0 && childFolders(folder).filter((f) => bytesIn[f] > 0).length === 1) {
+      folder = childFolders(folder).find((f) => bytesIn[f] > 0);
     }
     return folder;
   }
@@ -106,10 +123,10 @@ function makeTreemap() {
   }
   function itemsOfFolder(folder) {
     const items = [];
-    for (const f of childFolders[folder]) {
+    for (const f of childFolders(folder)) {
       if (bytesIn[f] > 0) items.push({kind: 'folder', folder: f, name: null, bytes: bytesIn[f]});
     }
-    for (const tag of filesIn[folder]) {
+    for (const tag of filesIn(folder)) {
       items.push({kind: 'tag', tag, name: null, bytes: bytesOf(tag), colour: T.Class[tag]});
     }
     return items;
