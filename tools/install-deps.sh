@@ -13,7 +13,7 @@ if [[ "${1:-all}" != build ]]; then
     clang clang-format libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix wine64
     python3 python3-dev python3-venv python3-pybind11 pybind11-dev python3-setuptools
-    python3-wheel python3-pytest mypy python3-numpy python3-jsonschema
+    python3-wheel python3-pytest mypy python3-numpy python3-pandas python3-jsonschema
     dpkg-dev lintian man-db doxygen
     chromium
   )
