@@ -73,10 +73,21 @@ document.body.dataset.readyAt = String(performance.now());
 document.body.dataset.ready = 'true';
 setTimeout(makeNamesLater, 0);
 if (treemapLater) {
+  // Not while a filter is being typed in (a table with few rows brings it into view): a second
+  // after the last key.
+  let lastInput = -Infinity;
+  for (const input of Object.values(filterInputs)) {
+    input.addEventListener('input', () => { lastInput = performance.now(); });
+  }
+  const drawWhenQuiet = () => {
+    const wait = lastInput + 1000 - performance.now();
+    if (wait > 0) setTimeout(drawWhenQuiet, wait);
+    else treemap.draw();
+  };
   const near = new IntersectionObserver((entries) => {
     if (!entries.some((entry) => entry.isIntersecting)) return;
     near.disconnect();
-    treemap.draw();
+    setTimeout(drawWhenQuiet, 0);
   });
   near.observe($('treemap'));
 }
