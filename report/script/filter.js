@@ -8,6 +8,8 @@
 // fits (a run of literals through indexOf), in time linear in name x pattern whatever the
 // pattern (a regular expression of `*a*a*a...` would backtrack without end).
 function globMatcher(pattern) {
+  // Stars alone take every name: no name needs the general matcher then.
+  if (pattern !== '' && /^\*+$/.test(pattern)) return {test: () => true};
   const chars = Array.from(pattern, (c) => c.codePointAt(0));
   const close = 0x5D;
   const lastClose = chars.lastIndexOf(close);
