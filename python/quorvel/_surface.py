@@ -103,6 +103,7 @@ def frame(paths, threads=None):
     import quorvel
 
     paths = list(quorvel._checked_paths(paths))
+    threads = quorvel._checked_threads(threads)
     parts = {name: [] for name, _ in _COLUMNS}
     shown = []
     counts = []

@@ -119,6 +119,9 @@ def test_frame_joins_many_maps_in_order_with_their_paths(sample_map, tmp_path):
     assert len(quorvel.frame([])) == 0
     with pytest.raises(quorvel.OpenError):
         quorvel.frame([sample_map, tmp_path / "missing.map"])
+    for threads, error in ((0, ValueError), (True, TypeError), ("2", TypeError)):
+        with pytest.raises(error, match="threads"):
+            quorvel.frame([sample_map], threads=threads)
 
 
 def test_pandas_missing_is_an_import_error_naming_the_extra(m, monkeypatch):
