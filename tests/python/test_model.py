@@ -166,3 +166,19 @@ def test_extract_never_follows_a_link_below_the_folder(sample_map, tmp_path):
     assert list((tmp_path / "elsewhere").iterdir()) == []
     with pytest.raises(quorvel.PlaceError):
         quorvel.extract(sample_map, sample_map / "sub")
+
+
+def test_layout_regions_are_a_sequence_equal_to_their_list(synthetic_map):
+    import collections.abc
+    import pickle
+
+    regions = quorvel.layout(synthetic_map).Regions
+    listed = regions.tolist()
+    assert isinstance(regions, collections.abc.Sequence) and len(regions) == len(listed)
+    assert regions == listed and list(regions) == listed and regions[-1] == listed[-1]
+    assert regions[3:10:2] == listed[3:10:2] and list(reversed(regions)) == listed[::-1]
+    assert regions.index(listed[7]) == 7 and regions.count(listed[7]) == 1 and listed[7] in regions
+    assert regions != listed[:-1] and regions == quorvel.layout(synthetic_map).Regions
+    assert pickle.loads(pickle.dumps(regions)) == listed
+    with pytest.raises(IndexError):
+        regions[len(listed)]
