@@ -253,8 +253,15 @@ py::list Slice(const Column<T>& column, const py::slice& slice) {
 // a lone surrogate); or, for a value of another kind, Python's == value by value.
 enum class Probe { Held, Never, Compared };
 
+// Values of the built-in kinds no column value ever equals: no need to ask each one.
+bool NeverEqual(PyObject* v) {
+  return v == Py_None || PyBytes_CheckExact(v) || PyByteArray_CheckExact(v) ||
+         PyTuple_CheckExact(v) || PyList_CheckExact(v) || PyDict_CheckExact(v);
+}
+
 Probe ProbeOf(const py::handle& value, std::int32_t& held) {
   PyObject* v = value.ptr();
+  if (NeverEqual(v) || PyUnicode_Check(v)) return Probe::Never;
   py::object index;
   if (!PyLong_Check(v) && !PyFloat_Check(v) && PyIndex_Check(v)) {  // numpy's ints
     index = py::reinterpret_steal<py::object>(PyNumber_Index(v));
@@ -281,7 +288,9 @@ Probe ProbeOf(const py::handle& value, std::int32_t& held) {
 }
 
 Probe ProbeOf(const py::handle& value, std::string_view& held) {
-  if (!PyUnicode_Check(value.ptr())) return Probe::Compared;
+  PyObject* v = value.ptr();
+  if (NeverEqual(v) || PyLong_Check(v) || PyFloat_Check(v)) return Probe::Never;
+  if (!PyUnicode_Check(v)) return Probe::Compared;
   Py_ssize_t size = 0;
   const char* utf8 = PyUnicode_AsUTF8AndSize(value.ptr(), &size);
   if (utf8 == nullptr) {  // a lone surrogate: no name or class holds one

@@ -52,6 +52,19 @@ def test_tag_finds_by_number_identifier_and_name(m):
             m.tag(**asked)
 
 
+class EqualTo:
+    """Equal to one value only, by its own __eq__, as a column must ask it."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __eq__(self, other):
+        return other == self.value
+
+    def __repr__(self):
+        return f"EqualTo({self.value!r})"
+
+
 def test_columns_search_and_compare_as_sequences(m, sample_map):
     o = m.Objects
     other = quorvel.Map(sample_map).Objects
@@ -61,7 +74,7 @@ def test_columns_search_and_compare_as_sequences(m, sample_map):
         assert c == getattr(other, column) and not (c != getattr(other, column)), column
         assert list(reversed(c)) == values[::-1]
         probes = [values[0], values[-1], values[len(values) // 2]]
-        probes += [2**40, -(2**40), 3.5, "bitm", "", None, b"x", "\ud800"]
+        probes += [2**40, -(2**40), 3.5, "bitm", "", None, b"x", "\ud800", (1,), EqualTo(values[1])]
         for value in probes:
             assert (value in c) == (value in values), (column, value)
             assert c.count(value) == values.count(value), (column, value)
