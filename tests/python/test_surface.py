@@ -173,22 +173,23 @@ def test_the_stubs_give_columns_no_array_methods(tmp_path):
     pytest.importorskip("mypy")
     good = tmp_path / "good.py"
     good.write_text(
-        "import numpy\nimport quorvel\n"
+        "import quorvel\n"
         "with quorvel.Map('a.map') as m:\n"
         "    sizes = m.Objects.Size\n"
         "    view: memoryview = memoryview(sizes)\n"
         "    where: int = sizes.index(3) + m.Objects.Name.count('x') + len(m) + m.tag(name='x').Number\n"
         "    found: bool = 3 in sizes and sizes == m.Objects.Offset\n"
         "    last: list[str] = list(reversed(m.Objects.Class))\n"
-        "    total = int(numpy.asarray(sizes).sum()) + sum(t.Size for t in m)\n"
+        "    total: int = sum(t.Size for t in m) + sum(sizes)\n"
     )
     done = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-incremental", str(good)],
                           capture_output=True, text=True)
     assert done.returncode == 0, done.stdout
-    for misuse in ("m.Objects.Size.append(1)", "m.Objects.Size.raw()", "m.Objects.Name.append('x')",
-                   "m.Objects.Size.byteswap()"):
-        bad = tmp_path / "bad.py"
-        bad.write_text(f"import quorvel\nm = quorvel.Map('a.map')\n{misuse}\n")
-        done = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-incremental", str(bad)],
-                              capture_output=True, text=True)
-        assert done.returncode == 1 and "bad.py:3" in done.stdout, (misuse, done.stdout)
+    misuses = ["m.Objects.Size.append(1)", "m.Objects.Size.raw()", "m.Objects.Name.append('x')",
+               "m.Objects.Size.byteswap()"]
+    bad = tmp_path / "bad.py"
+    bad.write_text("import quorvel\nm = quorvel.Map('a.map')\n" + "\n".join(misuses) + "\n")
+    done = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-incremental", str(bad)],
+                          capture_output=True, text=True)
+    for line, misuse in enumerate(misuses, start=3):
+        assert f"bad.py:{line}:" in done.stdout, (misuse, done.stdout)
