@@ -79,17 +79,26 @@ def test_the_stubs_are_made_from_the_descriptions():
     assert classes["_EntryDict"] == always("Entry") and classes["_DumpDict"] == always("Dump")
 
 
-# What each of the scripts' names holds of the page's data: the data itself, its tag columns,
-# and the records its lists hold.
+# What each of the scripts' names holds of the page's data: the data itself, its tag columns
+# (packed, and as the page unpacks them), why it could not be read, and the records its lists
+# hold (a and b: two regions compared).
 HOLDS = {
     "data": "PageData",
+    "packed": "PageTags",
+    "columns": "PageTags",
     "T": "PageTags",
-    "finding": "Finding",
+    "failure": "ReadFailure",
+    "finding": "PageFinding",
     "region": "Region",
+    "r": "Region",
+    "a": "Region",
+    "b": "Region",
     "gap": "Gap",
     "overlap": "Overlap",
     "side": "Side",
 }
+# What the page works out itself from what the data declares (PageTags says how).
+WORKED_OUT = {"PageTags": {"FileOffset"}}
 
 
 def test_the_page_reads_only_keys_the_data_declares():
@@ -102,7 +111,7 @@ def test_the_page_reads_only_keys_the_data_declares():
     unknown = set(read) - set(HOLDS)
     assert not unknown, f"the scripts read data keys through {sorted(unknown)}: add them to HOLDS"
     for name, keys in read.items():
-        declared = {f["Key"] for f in DESCRIPTIONS[HOLDS[name]]["Fields"]}
+        declared = {f["Key"] for f in DESCRIPTIONS[HOLDS[name]]["Fields"]} | WORKED_OUT.get(HOLDS[name], set())
         assert keys <= declared, f"{name} ({HOLDS[name]}) has no {sorted(keys - declared)}"
     # Every record the page's data holds has its name above, but the two records the page
     # shows whole (Object.entries).
