@@ -26,6 +26,8 @@ constexpr std::string_view kStatusColumn = "    ";  // the letters, padded to fo
 
 // What a CSV column holds.
 enum class CsvValue {
+  PathA,
+  PathB,
   Status,
   Rule,
   Ambiguous,
@@ -60,7 +62,10 @@ CsvValue CsvValueOf(std::string_view result, std::string_view key) {
                                                                  {"Before", CsvValue::Before},
                                                                  {"After", CsvValue::After},
                                                                  {"Layout", CsvValue::Layout}};
-  if (result == "TagChange") {
+  if (result == "DiffStart") {
+    if (key == "PathA") return CsvValue::PathA;
+    if (key == "PathB") return CsvValue::PathB;
+  } else if (result == "TagChange") {
     for (const auto& [name, value] : kTag) {
       if (name == key) return value;
     }
@@ -109,10 +114,13 @@ struct DiffKeys {
     }
     return fields;
   }();
-  // The CSV columns: TagChange's (a tag record standing for its columns, A's or B's), then
-  // FieldChange's, whose Status shares the first column.
+  // The CSV columns: DiffStart's (the two paths), TagChange's (a tag record standing for its
+  // columns, A's or B's), then FieldChange's, whose Status shares TagChange's.
   std::vector<CsvColumn> csv = [] {
     std::vector<CsvColumn> columns;
+    for (std::string_view key : DescriptionOf("DiffStart").CsvOrder) {
+      columns.push_back({CsvValueOf("DiffStart", key)});
+    }
     const ResultDescription& change = DescriptionOf("TagChange");
     const ResultDescription& record = DescriptionOf("Tag");
     for (std::string_view key : change.CsvOrder) {
@@ -330,6 +338,12 @@ void CsvDiff(Output& out, const MapDiff& diff, const Map& a, const Map& b) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) out.Put(',');
       switch (columns[i].Value) {
+        case CsvValue::PathA:
+          WriteCsvField(out, diff.PathA);
+          break;
+        case CsvValue::PathB:
+          WriteCsvField(out, diff.PathB);
+          break;
         case CsvValue::Status:
           out.Write(FieldStatus(change));
           break;
@@ -360,6 +374,12 @@ void CsvDiff(Output& out, const MapDiff& diff, const Map& a, const Map& b) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) out.Put(',');
       switch (columns[i].Value) {
+        case CsvValue::PathA:
+          WriteCsvField(out, diff.PathA);
+          break;
+        case CsvValue::PathB:
+          WriteCsvField(out, diff.PathB);
+          break;
         case CsvValue::Status:
           out.Write(change.Status);
           break;
@@ -603,7 +623,7 @@ void WriteDiff(Output& out, Format format, const MapDiff& diff, const Map& a, co
 }
 
 std::string_view DiffCsvHeader() {
-  static const std::string kHeader = CsvHeaderOf("TagChange", "FieldChange", false);
+  static const std::string kHeader = CsvHeaderOf({"DiffStart", "TagChange", "FieldChange"}, false);
   return kHeader;
 }
 

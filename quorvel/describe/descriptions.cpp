@@ -114,18 +114,21 @@ std::vector<FieldDescription> Words(const std::array<NamedValue, N>& values) {
   return fields;
 }
 
-// The diff's results. Its CSV is one row per change under one header, CsvHeaderOf("TagChange",
-// "FieldChange"): a tag's row leaves the field columns empty, a field's the tag columns.
+// The diff's results. Its CSV is one row per change under one header, CsvHeaderOf({"DiffStart",
+// "TagChange", "FieldChange"}): the two maps' paths (a run compares several pairs), then a tag's
+// columns, which a field's row leaves empty, then a field's, which a tag's row leaves empty.
 void AddDiffDescriptions(std::vector<ResultDescription>& all) {
   const std::vector<std::string_view> verdicts = {
       "identical", "same tags and data, different layout", "different"};
   const FieldDescription dataCompared =
       Flag("DataCompared", "whether the tags' data was compared (--data)");
-  all.push_back({"DiffStart",
-                 "the first line of a diff: the two maps (diff)",
-                 {Count("DiffVersion", "the version of the diff's JSON: 1"),
-                  Text("PathA", "the first map's path, as given"),
-                  Text("PathB", "the second map's path, as given"), dataCompared}});
+  all.push_back(
+      {"DiffStart",
+       "the first line of a diff: the two maps (diff)",
+       {Count("DiffVersion", "the version of the diff's JSON: 1"),
+        Shown(Text("PathA", "the first map's path, as given"), "path_a", {}),
+        Shown(Text("PathB", "the second map's path, as given"), "path_b", {}), dataCompared},
+       {"PathA", "PathB"}});
   all.push_back(
       {"FieldChange",
        "a header, index-header or magic field that differs between the two maps (diff)",
@@ -478,8 +481,12 @@ const std::vector<OutputDescription>& Outputs() {
 }
 
 std::string CsvHeaderOf(std::string_view outer, std::string_view inner, bool hashes) {
+  return CsvHeaderOf({outer, inner}, hashes);
+}
+
+std::string CsvHeaderOf(std::initializer_list<std::string_view> results, bool hashes) {
   std::string header;
-  for (std::string_view name : {outer, inner}) {
+  for (std::string_view name : results) {
     const ResultDescription& result = DescriptionOf(name);
     for (std::string_view key : result.CsvOrder) {
       const FieldDescription& field = result.Field(key);

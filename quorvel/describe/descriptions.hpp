@@ -12,6 +12,7 @@
 /// every record.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,11 @@ QUORVEL_API std::string JsonSchemaOf(std::string_view name);
 /// column (TagChange's Before: index_a, class_a, ...). Throws ArgumentError for a name that is
 /// not a result's.
 QUORVEL_API std::string CsvHeaderOf(std::string_view outer, std::string_view inner, bool hashes);
+
+/// The same for rows made of the columns of several results, in the order given (the diff's:
+/// {"DiffStart", "TagChange", "FieldChange"}). Throws ArgumentError for a name that is not a
+/// result's.
+QUORVEL_API std::string CsvHeaderOf(std::initializer_list<std::string_view> results, bool hashes);
 
 /// The descriptions as one JSON document, for generators in other languages (the Python
 /// module's stubs): {"Results":[{"Name","Help","Fields":[{"Key","Type","Item","Of",

@@ -164,7 +164,7 @@ TEST(SchemaTest, CsvHeadersAreTheDescriptions) {
   }
   // A map against itself: the header alone.
   ProcessResult diff = RunQuorvel({"diff", map, map, "--format", "csv"});
-  EXPECT_EQ(diff.Out, CsvHeaderOf("TagChange", "FieldChange", false));
+  EXPECT_EQ(diff.Out, CsvHeaderOf({"DiffStart", "TagChange", "FieldChange"}, false));
 }
 
 }  // namespace

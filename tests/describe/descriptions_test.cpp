@@ -74,9 +74,10 @@ TEST(DescriptionsTest, FieldsAskedForAreLeftOutOfTheCsvHeaderUnlessAsked) {
 }
 
 TEST(DescriptionsTest, ATagRecordInACsvRowIsItsColumnsPerSide) {
-  const std::string header = CsvHeaderOf("TagChange", "FieldChange", false);
-  EXPECT_THAT(header, ::testing::StartsWith("status,rule,ambiguous,folder_changed,index_a,"
-                                            "class_a,"));
+  const std::string header = CsvHeaderOf({"DiffStart", "TagChange", "FieldChange"}, false);
+  EXPECT_THAT(header,
+              ::testing::StartsWith("path_a,path_b,status,rule,ambiguous,folder_changed,index_a,"
+                                    "class_a,"));
   EXPECT_THAT(header, HasSubstr(",name_a,index_b,class_b,"));
   EXPECT_THAT(header, ::testing::EndsWith(",name_b,first_difference,bytes_differing,record,"
                                           "field,before,after,layout\n"));
