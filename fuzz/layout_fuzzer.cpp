@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t tag = 0; tag < paths.size(); ++tag) {
       for (const std::string& folder : paths.Components(paths[tag].Folder))
         Quorvel::fuzz::CheckPathComponent(folder);
-      Quorvel::fuzz::CheckPathComponent(paths[tag].File);
+      Quorvel::fuzz::CheckPathComponent(std::string(paths[tag].File));
     }
   } catch (const Quorvel::Error&) {
   }

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const std::string& folder : paths.Components(paths[tag].Folder))
       Quorvel::fuzz::CheckPathComponent(folder);
-    Quorvel::fuzz::CheckPathComponent(paths[tag].File);
+    Quorvel::fuzz::CheckPathComponent(std::string(paths[tag].File));
     if (!taken.insert(paths.Joined(tag)).second) Quorvel::fuzz::Fail("two tags on one path");
   }
   return 0;

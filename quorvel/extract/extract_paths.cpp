@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -319,10 +320,12 @@ class TreePart {
       key = Folded(file);
     }
     entries_.Add(folder, key, kIsFile);
-    return {folder, std::move(file)};
+    return {folder, 0, files_.Add(file)};
   }
 
   std::vector<ExtractPaths::FolderEntry>& Folders() { return own_; }
+  // The bytes of the file names Place() gave out.
+  internal::TextChunks& Files() { return files_; }
 
   // Once every tag of the part is placed, only its folders are needed: a part of a few names
   // thousands of folders deep holds tables as big as its folders.
@@ -340,6 +343,7 @@ class TreePart {
   std::vector<ExtractPaths::FolderEntry> own_;  // when not the tree's
   internal::NameTable entries_;
   internal::NameTable walked_;
+  internal::TextChunks files_;
   internal::Blocks<ExtractPaths::FolderEntry>* tree_ = nullptr;
   std::uint32_t root_ = 0;  // this part's top folder
 };
@@ -373,7 +377,7 @@ std::vector<std::string> ExtractPaths::Components(std::size_t folder) const {
 std::string ExtractPaths::Joined(std::size_t tag) const {
   std::string joined;
   for (const std::string& folder : Components(paths_[tag].Folder)) joined += folder + "/";
-  return joined + paths_[tag].File;
+  return joined.append(paths_[tag].File);
 }
 
 ExtractPaths::ExtractPaths(const MapFile& file, std::size_t threads)
@@ -405,7 +409,8 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
       if (components == 2) {
         std::size_t depth = FolderDepth(name);
         if (depth > kMaxFolderDepth) {  // refused: no folder of it is made, and no name taken
-          paths_[tag].RefusedDepth = depth;
+          paths_[tag].RefusedDepth = static_cast<std::uint32_t>(
+              std::min<std::size_t>(depth, std::numeric_limits<std::uint32_t>::max()));
           continue;
         }
       }
@@ -476,6 +481,7 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
       entry.Depth += 1;
       folders_.push_back(std::move(entry));
     }
+    files_.Take(parts[folder]->Files());
     parts[folder].reset();
   };
   if (count < kTagsForThreads) threads = 1;
@@ -485,6 +491,7 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
       if (below[folder].empty()) continue;
       direct[folder] = 1;
       makePart(folder);
+      files_.Take(parts[folder]->Files());
       parts[folder].reset();
     }
   } else {
@@ -505,9 +512,10 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
   for (std::size_t tag = 0; tag < count; ++tag) {
     std::uint32_t folder = topOf[tag];
     if (folder == 0 || direct[folder]) continue;
-    std::size_t local = paths_[tag].Folder;
+    std::uint32_t local = paths_[tag].Folder;
     paths_[tag].Folder = local == 0 ? folder : base[folder] + local;
   }
+  files_.Take(top.Files());
 }
 
 }  // namespace Quorvel

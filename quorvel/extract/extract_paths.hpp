@@ -4,9 +4,12 @@
 /// \file
 /// \brief ExtractPaths: where each tag of a map is extracted to.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +43,41 @@ class Blocks {
   std::size_t size_ = 0;
 };
 
+// Short texts kept in chunks that never move, so that a view of one stays valid while the
+// store lives (moving the store too): a million file names cost no allocation each. Chunks
+// grow from small, so that a store holding a few names costs little.
+class TextChunks {
+ public:
+  std::string_view Add(std::string_view text) {
+    if (text.size() > left_) {
+      std::size_t size = std::max(next_, text.size());
+      chunks_.push_back(std::make_unique<char[]>(size));
+      at_ = chunks_.back().get();
+      left_ = size;
+      next_ = std::min<std::size_t>(next_ * 2, std::size_t{1} << 16);
+    }
+    if (text.empty()) return {};
+    std::copy(text.begin(), text.end(), at_);
+    std::string_view kept(at_, text.size());
+    at_ += text.size();
+    left_ -= text.size();
+    return kept;
+  }
+  // Takes `other`'s chunks: the views into them stay valid.
+  void Take(TextChunks& other) {
+    for (auto& chunk : other.chunks_) chunks_.push_back(std::move(chunk));
+    other.chunks_.clear();
+    other.at_ = nullptr;
+    other.left_ = 0;
+  }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  char* at_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t next_ = 1024;
+};
+
 }  // namespace internal
 
 /// The most folders a file is put below. A tag whose name asks for more gets no place (see
@@ -49,12 +87,14 @@ inline constexpr std::size_t kMaxFolderDepth = 4096;
 /// Where one tag goes: a folder of its ExtractPaths and a file name in it.
 struct ExtractPath {
   /// The folder it goes in (see ExtractPaths::FolderAt); 0 is the output folder.
-  std::size_t Folder = 0;
-  /// The file's name in that folder; empty for a refused tag.
-  std::string File;
+  std::uint32_t Folder = 0;
   /// 0, or the number of folders the tag's name asks for when that is more than
-  /// kMaxFolderDepth: the tag is refused, Folder is 0 and File empty.
-  std::size_t RefusedDepth = 0;
+  /// kMaxFolderDepth: the tag is refused, Folder is 0 and File empty. (A name is shorter
+  /// than 4 GiB, and asks for fewer folders than it has bytes.)
+  std::uint32_t RefusedDepth = 0;
+  /// The file's name in that folder; empty for a refused tag. Valid while the ExtractPaths
+  /// it came from lives.
+  std::string_view File;
 };
 
 /// Where each tag of a map is extracted to: folders and a file name under the output folder,
@@ -126,6 +166,7 @@ class QUORVEL_API ExtractPaths {
  private:
   internal::Blocks<FolderEntry> folders_;
   std::vector<ExtractPath> paths_;
+  internal::TextChunks files_;  // the bytes of every ExtractPath::File
   std::uint64_t identity_ = 0;
 };
 

@@ -100,7 +100,7 @@ ExtractEnd ExtractTags(const MapFile& file, const ExtractPaths& places, OutputFo
       std::string path = places.Joined(number);
       try {
         OutputFolder::File out =
-            folder.Create(places, place.Folder, place.File, request.Force, number);
+            folder.Create(places, place.Folder, std::string(place.File), request.Force, number);
         ReadTagData(file, number, [&](const std::uint8_t* bytes, std::size_t count) {
           if (stopRequested()) throw Stopped{};
           if (AllZeros(bytes, count)) {

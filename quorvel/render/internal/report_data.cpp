@@ -459,7 +459,7 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   });
   json.Key("File");
   json.Array(count, [&](std::size_t i) {
-    const std::string& file = paths[i].File;
+    std::string_view file = paths[i].File;
     if (IsPlainFileName(file, objects.Name[i], objects.Class[i])) {
       json.Raw("0");
     } else {
