@@ -251,7 +251,7 @@ std::string ClashSuffix(std::size_t tag, int k) {
 class TreePart {
  public:
   explicit TreePart(std::size_t tags) : entries_(tags * 3 / 2 + 16), walked_(tags + 16) {
-    own_.push_back({0, "", 0});
+    own_.push_back({0, 0, {}});
   }
   // A part whose folders go straight into the tree's, `root` its top folder there: its folder
   // numbers are then the tree's own.
@@ -268,11 +268,11 @@ class TreePart {
       const std::uint32_t* found = entries_.Find(folder, key);
       if (!found) {
         auto child = static_cast<std::uint32_t>(FolderCount());
-        std::size_t depth = At(folder).Depth + 1;
+        std::uint32_t depth = At(folder).Depth + 1;
         if (tree_) {
-          tree_->push_back({folder, name, depth});
+          tree_->push_back({folder, depth, files_.Add(name)});
         } else {
-          own_.push_back({folder, name, depth});
+          own_.push_back({folder, depth, files_.Add(name)});
         }
         entries_.Add(folder, key, child);
         return child;
@@ -364,6 +364,40 @@ class Extensions {
   std::string last_;
 };
 
+// The tags below each top folder, in table order: one array for all, not a vector a folder
+// (a map may have as many top folders as tags).
+class TagsByTop {
+ public:
+  struct Run {
+    const std::uint32_t* First;
+    const std::uint32_t* Last;
+    const std::uint32_t* begin() const { return First; }
+    const std::uint32_t* end() const { return Last; }
+    std::size_t size() const { return static_cast<std::size_t>(Last - First); }
+    bool empty() const { return First == Last; }
+  };
+  // `topOf`: each tag's top folder, 0 for none; `folders`: the top folders, the root among them.
+  TagsByTop(const std::vector<std::uint32_t>& topOf, std::size_t folders) : start_(folders + 1, 0) {
+    for (std::uint32_t folder : topOf) {
+      if (folder != 0) ++start_[folder + 1];
+    }
+    for (std::size_t folder = 1; folder <= folders; ++folder) start_[folder] += start_[folder - 1];
+    tags_.resize(start_[folders]);
+    std::vector<std::uint32_t> at(start_.begin(), start_.end() - 1);
+    for (std::size_t tag = 0; tag < topOf.size(); ++tag) {
+      if (topOf[tag] != 0) tags_[at[topOf[tag]]++] = static_cast<std::uint32_t>(tag);
+    }
+  }
+  std::size_t size() const { return start_.size() - 1; }
+  Run operator[](std::size_t folder) const {
+    return {tags_.data() + start_[folder], tags_.data() + start_[folder + 1]};
+  }
+
+ private:
+  std::vector<std::uint32_t> start_;
+  std::vector<std::uint32_t> tags_;
+};
+
 }  // namespace
 
 std::vector<std::string> ExtractPaths::Components(std::size_t folder) const {
@@ -392,10 +426,11 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
   // tag's path starts with. Then the tags below each of those folders, a folder's part at a
   // time (on threads of their own when there are many), and last the parts' folders numbered
   // one after the other. The numbers do not depend on the threads.
-  TreePart top(1024);  // grows as it needs: few names lie right in the output folder
+  // The top part's folders go straight into the tree: they are its first ones.
+  folders_.push_back({0, 0, {}});
+  TreePart top(1024, folders_, 0);  // grows as it needs: few names lie right in the output folder
   std::vector<std::uint32_t> topOf(count, 0);  // the tag's top folder, 0: placed already
   std::vector<std::uint8_t> clashedAtTop(count, 0);
-  std::vector<std::vector<std::uint32_t>> below(1);  // the tags below each top folder
   {
     NameParts parts;
     Extensions extensions;
@@ -427,10 +462,10 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
       if (!known && !clashed && named) walkedTop.Add(0, first, folder);
       topOf[tag] = folder;
       clashedAtTop[tag] = clashed;
-      if (below.size() <= folder) below.resize(folder + 1);
-      below[folder].push_back(static_cast<std::uint32_t>(tag));
     }
   }
+  top.Finished();
+  const TagsByTop below(topOf, folders_.size());
 
   std::vector<std::unique_ptr<TreePart>> parts(below.size());
   // On one thread a part's folders go straight into the tree (`direct`); on several, each part
@@ -468,7 +503,6 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
       next = below.size();
     }
   };
-  for (FolderEntry& entry : top.Folders()) folders_.push_back(std::move(entry));
   std::vector<std::uint32_t> base(below.size(), 0);  // where a part's own folders start, less 1
   // A part's folders join the tree's after those of the parts before it.
   auto merge = [&](std::size_t folder) {
@@ -477,7 +511,8 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
     base[folder] = static_cast<std::uint32_t>(folders_.size() - 1);
     for (std::size_t local = 1; local < own.size(); ++local) {
       FolderEntry& entry = own[local];
-      entry.Parent = entry.Parent == 0 ? folder : base[folder] + entry.Parent;
+      entry.Parent =
+          entry.Parent == 0 ? static_cast<std::uint32_t>(folder) : base[folder] + entry.Parent;
       entry.Depth += 1;
       folders_.push_back(std::move(entry));
     }

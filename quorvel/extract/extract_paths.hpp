@@ -131,11 +131,11 @@ class QUORVEL_API ExtractPaths {
   /// One folder of the tree.
   struct FolderEntry {
     /// 0 for a folder right in the output folder (and for the root itself).
-    std::size_t Parent;
-    /// Its name in its parent; empty for the root.
-    std::string Name;
+    std::uint32_t Parent;
     /// 0 for the root, 1 for a folder right in the output folder.
-    std::size_t Depth;
+    std::uint32_t Depth;
+    /// Its name in its parent; empty for the root. Valid while the ExtractPaths lives.
+    std::string_view Name;
   };
 
   /// The places of every tag of `file`, recording its identity and tag count so that
@@ -166,7 +166,7 @@ class QUORVEL_API ExtractPaths {
  private:
   internal::Blocks<FolderEntry> folders_;
   std::vector<ExtractPath> paths_;
-  internal::TextChunks files_;  // the bytes of every ExtractPath::File
+  internal::TextChunks files_;  // the bytes of every ExtractPath::File and FolderEntry::Name
   std::uint64_t identity_ = 0;
 };
 

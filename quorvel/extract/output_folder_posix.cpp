@@ -198,7 +198,7 @@ OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t f
     std::size_t intact = 0;
     while (intact < kept) {
       struct stat now {};
-      const std::string& component = paths.FolderAt(chain[intact]).Name;
+      const std::string component(paths.FolderAt(chain[intact]).Name);
       if (::fstatat(s.HandleAt(intact), component.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
           !S_ISDIR(now.st_mode) || IdentityOf(now) != s.Open[intact].Id) {
         break;
@@ -211,7 +211,7 @@ OutputFolder::File OutputFolder::Create(const ExtractPaths& paths, std::size_t f
 
   std::string shown = s.Path;
   for (std::size_t depth = 0; depth < chain.size(); ++depth) {
-    const std::string& component = paths.FolderAt(chain[depth]).Name;
+    const std::string component(paths.FolderAt(chain[depth]).Name);
     shown += "/" + component;
     if (depth < kept) continue;
     int parent = s.HandleAt(depth);
