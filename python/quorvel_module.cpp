@@ -204,18 +204,63 @@ class ValueMaker<std::string> {
   py::object operator()(std::size_t i) {
     std::string_view value = (*column_.Values)[i];
     if (!shared_) return Text(value);
+    // A code of up to 8 bytes (nearly every one) is its own key: one multiply finds its slot,
+    // one compare says whether the slot holds it.
+    if (value.size() <= sizeof(std::uint64_t)) {
+      std::uint64_t key = ShortKey(value);
+      auto size = static_cast<unsigned char>(value.size());
+      Short& at = short_[((key ^ size) * 0x9E3779B97F4A7C15ULL) >> 56];
+      if (at.Text == nullptr || at.Key != key || at.Size != size) at = {key, size, Made(value)};
+      return py::reinterpret_borrow<py::object>(at.Text);
+    }
     // The last code made at each of a few slots first, then the map of them all.
     std::size_t slot = 0;
     for (char c : value) slot = slot * 31 + static_cast<unsigned char>(c);
     Recent& recent = recent_[slot % std::size(recent_)];
     if (recent.Text && recent.Code == value) return recent.Text;
-    auto found = made_.find(value);
-    if (found == made_.end()) found = made_.emplace(value, Text(value)).first;
-    recent = {value, found->second};
-    return found->second;
+    recent = {value, py::reinterpret_borrow<py::object>(Made(value))};
+    return recent.Text;
   }
 
  private:
+  // The code's text, made on its first sight; made_ holds it while this lives.
+  PyObject* Made(std::string_view value) {
+    auto found = made_.find(value);
+    if (found == made_.end()) found = made_.emplace(value, Text(value)).first;
+    return found->second.ptr();
+  }
+
+  // The code's bytes as one word, zero past its end. Eight bytes are loaded whole where the
+  // column's characters go on that far: a copy of the code's own length would stall the load
+  // that follows it.
+  std::uint64_t ShortKey(std::string_view value) const {
+    static constexpr unsigned char kKept[9][8] = {{0},
+                                                  {0xff},
+                                                  {0xff, 0xff},
+                                                  {0xff, 0xff, 0xff},
+                                                  {0xff, 0xff, 0xff, 0xff},
+                                                  {0xff, 0xff, 0xff, 0xff, 0xff},
+                                                  {0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+                                                  {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+                                                  {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}};
+    std::uint64_t key = 0;
+    if (value.empty()) return key;
+    std::string_view chars = column_.Values->Chars();
+    if (static_cast<std::size_t>(chars.data() + chars.size() - value.data()) >= sizeof key) {
+      std::memcpy(&key, value.data(), sizeof key);
+      std::uint64_t kept = 0;
+      std::memcpy(&kept, kKept[value.size()], sizeof kept);
+      return key & kept;
+    }
+    std::memcpy(&key, value.data(), value.size());
+    return key;
+  }
+
+  struct Short {
+    std::uint64_t Key;
+    unsigned char Size;
+    PyObject* Text;  // borrowed from made_
+  };
   struct Recent {
     std::string_view Code;
     py::object Text;
@@ -224,6 +269,7 @@ class ValueMaker<std::string> {
   bool shared_;
   std::unordered_map<std::string_view, py::object> made_;  // views into the Map's column
   Recent recent_[256];
+  Short short_[256] = {};
 };
 
 template <typename T>
