@@ -5,11 +5,12 @@ import mmap
 import os
 import pathlib
 import struct
+import subprocess
 
 import pytest
 
 import quorvel
-from conftest import dump_json, tool
+from conftest import MAKE_MAP, dump_json, tool
 
 
 @pytest.mark.parametrize("which", ["sample_map", "synthetic_map"])
@@ -214,3 +215,26 @@ def test_name_bytes_tell_apart_names_that_read_the_same(sample_map):
     assert len(m.Objects.NameBytes.tolist()) == 7 and m.Objects.NameBytes[-1] == m.Objects.NameBytes[6]
     import pickle
     assert pickle.loads(pickle.dumps(m)).Objects.NameBytes[3] == m.Objects.NameBytes[3]
+
+
+# Class codes that differ in one byte, in length (four ASCII bytes; eight and twelve once a
+# code's bad bytes read as U+FFFD), and a short one last, where the names' characters end.
+CLASS_CODES = [b"bitm", b"bitn", b"\xe9t\xe9!", b"\xe9\xe9\xe9\xe9", b"btim", b"snd!"]
+
+
+def test_class_codes_of_every_length_read_as_the_tool_reads_them(tmp_path):
+    codes = CLASS_CODES * 3 + [CLASS_CODES[0], CLASS_CODES[-1]]
+    listed = tmp_path / "classes.list"
+    listed.write_bytes(b"".join(b"%s\t%d\t4\tn%d\n" % (code, i, i) for i, code in enumerate(codes)))
+    path = tmp_path / "classes.map"
+    subprocess.run([str(MAKE_MAP), str(path), "--tag-list", str(listed)], check=True)
+    expected = [t["Class"] for t in dump_json(path)["Objects"]]
+    assert len(set(expected)) == len(CLASS_CODES)
+    column = quorvel.Map(path).Objects.Class
+    assert list(column) == column.tolist() == expected
+    assert [column[i] for i in range(len(column))] == expected
+    assert column[::-2] == expected[::-2]
+    assert list(reversed(column)) == expected[::-1]
+    made = column.tolist()
+    for i, code in enumerate(expected):
+        assert made[i] is made[expected.index(code)], code  # one text a code
