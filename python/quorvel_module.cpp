@@ -272,6 +272,86 @@ class ValueMaker<std::string> {
   Short short_[256] = {};
 };
 
+// Hands out a text column's values one by one, each made as it is asked for: the first at
+// once however long the column, the rest at about a list's own speed (a C iterator, with the
+// column's shared class codes), where a chain of slices costs a call per value more.
+class TextIterator {
+ public:
+  static PyTypeObject* Type() {
+    static PyTypeObject* type = MakeType();  // never freed, as a static type is not
+    return type;
+  }
+
+  static py::object Over(const StrColumn& column) {
+    PyObject* self = PyType_GenericAlloc(Type(), 0);
+    if (self == nullptr) throw py::error_already_set();
+    py::object held = py::reinterpret_steal<py::object>(self);
+    reinterpret_cast<Object*>(self)->Held = new State(column);
+    return held;
+  }
+
+ private:
+  struct State {
+    explicit State(const StrColumn& of) : Column(of), Make(Column) {}
+    StrColumn Column;
+    ValueMaker<std::string> Make;  // refers to Column
+    std::size_t Next = 0;
+  };
+  struct Object {
+    PyObject_HEAD State* Held;
+  };
+
+  static State& Of(PyObject* self) { return *reinterpret_cast<Object*>(self)->Held; }
+
+  // An iterator made from Python (type(iter(column))()) holds no column: it is empty.
+  static PyObject* IterNext(PyObject* self) {
+    if (reinterpret_cast<Object*>(self)->Held == nullptr) return nullptr;
+    State& state = Of(self);
+    if (state.Next >= state.Column.Size()) return nullptr;
+    try {
+      PyObject* value = state.Make(state.Next).release().ptr();
+      ++state.Next;
+      return value;
+    } catch (py::error_already_set& error) {
+      error.restore();
+    } catch (const std::bad_alloc&) {
+      PyErr_NoMemory();
+    } catch (const std::exception& error) {
+      PyErr_SetString(PyExc_RuntimeError, error.what());
+    }
+    return nullptr;
+  }
+
+  static PyObject* LengthHint(PyObject* self, PyObject*) {
+    if (reinterpret_cast<Object*>(self)->Held == nullptr) return PyLong_FromLong(0);
+    const State& state = Of(self);
+    return PyLong_FromSize_t(state.Column.Size() - std::min(state.Next, state.Column.Size()));
+  }
+
+  static void Dealloc(PyObject* self) {
+    PyTypeObject* type = Py_TYPE(self);
+    delete reinterpret_cast<Object*>(self)->Held;
+    type->tp_free(self);
+    Py_DECREF(type);
+  }
+
+  static PyTypeObject* MakeType() {
+    static PyMethodDef methods[] = {
+        {"__length_hint__", LengthHint, METH_NOARGS, "How many values are left."},
+        {nullptr, nullptr, 0, nullptr}};
+    static PyType_Slot slots[] = {{Py_tp_dealloc, reinterpret_cast<void*>(Dealloc)},
+                                  {Py_tp_iter, reinterpret_cast<void*>(PyObject_SelfIter)},
+                                  {Py_tp_iternext, reinterpret_cast<void*>(IterNext)},
+                                  {Py_tp_methods, methods},
+                                  {0, nullptr}};
+    static PyType_Spec spec = {"quorvel._quorvel.StrColumnIterator", sizeof(Object), 0,
+                               Py_TPFLAGS_DEFAULT, slots};
+    PyObject* type = PyType_FromSpec(&spec);
+    if (type == nullptr) throw py::error_already_set();
+    return reinterpret_cast<PyTypeObject*>(type);
+  }
+};
+
 template <typename T>
 py::list ToList(const Column<T>& column) {
   ValueMaker<T> make(column);
@@ -937,11 +1017,14 @@ void Bind(py::module_& m) {
             return py::iter(py::reinterpret_steal<py::object>(PyMemoryView_FromObject(self.ptr())));
           },
           "__iter__($self, /)\n--\n\nThe values in table order.");
-  // Iterated from the package, a few thousand values at a time (quorvel/__init__.py).
   BindColumn<std::string>(m, "StrColumn",
                           "One text field of every tag (Class or Name), in table order: a "
                           "read-only sequence of str that compares by value and searches in "
-                          "C++.");
+                          "C++.")
+      .def(
+          "__iter__",
+          [](const py::object& self) { return TextIterator::Over(Python::Self<StrColumn>(self)); },
+          "__iter__($self, /)\n--\n\nThe values in table order.");
   py::class_<NameBytesColumn>(m, "BytesColumn", "Each tag's name as the bytes the file holds.")
       .def(
           "__len__",

@@ -523,7 +523,6 @@ def _iter_in_chunks(self):
     return _itertools.chain.from_iterable(map(self.__getitem__, map(slice, starts, ends)))
 
 
-StrColumn.__iter__ = _iter_in_chunks
 BytesColumn.__iter__ = _iter_in_chunks
 
 # The columns and the tag table are sequences: isinstance(col, Sequence) holds, and they have
