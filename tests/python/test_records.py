@@ -238,3 +238,15 @@ def test_class_codes_of_every_length_read_as_the_tool_reads_them(tmp_path):
     made = column.tolist()
     for i, code in enumerate(expected):
         assert made[i] is made[expected.index(code)], code  # one text a code
+
+
+def test_a_text_columns_iterator_outlives_its_map_and_goes_on_where_it_stopped(synthetic_map):
+    tags = dump_json(synthetic_map)["Objects"]
+    for column, expected in (("Class", [t["Class"] for t in tags]), ("Name", [t["Name"] or "" for t in tags])):
+        first = iter(getattr(quorvel.Map(synthetic_map).Objects, column))
+        gc.collect()  # only the iterators hold the Map now
+        head = [next(first) for _ in range(5)]
+        second = iter(getattr(quorvel.Map(synthetic_map).Objects, column))
+        assert first.__length_hint__() == len(expected) - 5, column
+        assert head + list(first) == list(second) == expected, column
+        assert list(first) == [] and first.__length_hint__() == 0, column
