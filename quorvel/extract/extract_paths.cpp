@@ -288,8 +288,8 @@ class TreePart {
   // A walk that met no clash always leads to the same folder, since a name once given in a
   // folder keeps it: such walks are remembered by the name's bytes up to the end of their
   // last folder, so that each tag walks only the folders no earlier name had.
-  ExtractPath Place(std::string_view name, const NameParts& parts, std::size_t first,
-                    std::size_t tag, bool clashed, const std::string& extension) {
+  internal::PlacedTag Place(std::string_view name, const NameParts& parts, std::size_t first,
+                            std::size_t tag, bool clashed, const std::string& extension) {
     auto prefix = [&](std::size_t count) {
       const std::string_view& last = parts.Folders[count - 1];
       return name.substr(0, static_cast<std::size_t>(last.data() + last.size() - name.data()));
@@ -320,7 +320,7 @@ class TreePart {
       key = Folded(file);
     }
     entries_.Add(folder, key, kIsFile);
-    return {folder, 0, files_.Add(file)};
+    return {files_.Add(file).data(), folder, static_cast<std::uint32_t>(file.size())};
   }
 
   std::vector<ExtractPaths::FolderEntry>& Folders() { return own_; }
@@ -411,7 +411,7 @@ std::vector<std::string> ExtractPaths::Components(std::size_t folder) const {
 std::string ExtractPaths::Joined(std::size_t tag) const {
   std::string joined;
   for (const std::string& folder : Components(paths_[tag].Folder)) joined += folder + "/";
-  return joined.append(paths_[tag].File);
+  return joined.append((*this)[tag].File);
 }
 
 ExtractPaths::ExtractPaths(const MapFile& file, std::size_t threads)
@@ -444,7 +444,7 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
       if (components == 2) {
         std::size_t depth = FolderDepth(name);
         if (depth > kMaxFolderDepth) {  // refused: no folder of it is made, and no name taken
-          paths_[tag].RefusedDepth = static_cast<std::uint32_t>(
+          paths_[tag].Length = static_cast<std::uint32_t>(
               std::min<std::size_t>(depth, std::numeric_limits<std::uint32_t>::max()));
           continue;
         }

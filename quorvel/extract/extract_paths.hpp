@@ -78,6 +78,13 @@ class TextChunks {
   std::size_t next_ = 1024;
 };
 
+// One tag's place as kept: 16 bytes a tag, for maps of millions.
+struct PlacedTag {
+  const char* File = nullptr;  // null: no place (refused, or not placed yet)
+  std::uint32_t Folder = 0;
+  std::uint32_t Length = 0;  // of File; with no File, the refused depth
+};
+
 }  // namespace internal
 
 /// The most folders a file is put below. A tag whose name asks for more gets no place (see
@@ -150,8 +157,13 @@ class QUORVEL_API ExtractPaths {
 
   /// The number of tags.
   std::size_t size() const noexcept { return paths_.size(); }
-  /// Tag `tag`'s place; `tag` must be less than size() (unchecked).
-  const ExtractPath& operator[](std::size_t tag) const { return paths_[tag]; }
+  /// Tag `tag`'s place; `tag` must be less than size() (unchecked). Made afresh each call;
+  /// its File is valid while this ExtractPaths lives.
+  ExtractPath operator[](std::size_t tag) const {
+    const internal::PlacedTag& placed = paths_[tag];
+    if (!placed.File) return {placed.Folder, placed.Length, {}};
+    return {placed.Folder, 0, std::string_view(placed.File, placed.Length)};
+  }
   /// Folder `folder`; `folder` must be less than FolderCount() (unchecked).
   const FolderEntry& FolderAt(std::size_t folder) const { return folders_[folder]; }
   /// Folders in all, the output folder (0) among them; a folder's parent has a lower number.
@@ -165,7 +177,7 @@ class QUORVEL_API ExtractPaths {
 
  private:
   internal::Blocks<FolderEntry> folders_;
-  std::vector<ExtractPath> paths_;
+  std::vector<internal::PlacedTag> paths_;
   internal::TextChunks files_;  // the bytes of every ExtractPath::File and FolderEntry::Name
   std::uint64_t identity_ = 0;
 };
