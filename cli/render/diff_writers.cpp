@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "cli/render/json_keys.hpp"
 #include "quorvel/data/tags.hpp"
 #include "quorvel/describe/descriptions.hpp"
 #include "quorvel/fields/field_values.hpp"
 #include "quorvel/render/json_escape.hpp"
+#include "quorvel/render/json_keys.hpp"
 #include "quorvel/text/visible_text.hpp"
 
 namespace Quorvel {

@@ -1,7 +1,7 @@
 // The findings of `check`: one line each, then the map's count, as text or JSON Lines.
-#include "cli/render/json_keys.hpp"
 #include "cli/render/layout_writers.hpp"
 #include "quorvel/render/json_escape.hpp"
+#include "quorvel/render/json_keys.hpp"
 #include "quorvel/text/visible_text.hpp"
 
 namespace Quorvel {

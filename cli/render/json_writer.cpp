@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "cli/render/json_keys.hpp"
 #include "cli/render/writer.hpp"
 #include "quorvel/describe/descriptions.hpp"
 #include "quorvel/render/json_escape.hpp"
+#include "quorvel/render/json_keys.hpp"
 #include "quorvel/text/visible_text.hpp"
 
 namespace Quorvel {

@@ -1,9 +1,9 @@
 // The layout of a map as text (a table of regions, gaps and overlaps) and as JSON.
 #include "cli/render/layout_writers.hpp"
 
-#include "cli/render/json_keys.hpp"
 #include "quorvel/describe/descriptions.hpp"
 #include "quorvel/render/json_escape.hpp"
+#include "quorvel/render/json_keys.hpp"
 #include "quorvel/text/visible_text.hpp"
 
 namespace Quorvel {

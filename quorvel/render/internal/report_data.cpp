@@ -22,6 +22,7 @@
 #include "quorvel/fields/field_values.hpp"
 #include "quorvel/map/format.hpp"
 #include "quorvel/render/json_escape.hpp"
+#include "quorvel/render/json_keys.hpp"
 
 namespace Quorvel {
 namespace internal {
@@ -35,12 +36,6 @@ class DataWriter {
   void String(std::string_view text) { WriteJsonString(out_, text, JsonEscapes::ForHtml); }
   void Number(std::int64_t value) { out_.WriteDecimal(value); }
   void Raw(std::string_view text) { out_.Write(text); }
-  // ,"name":
-  void Key(std::string_view name) {
-    out_.Write(",\"");
-    out_.Write(name);
-    out_.Write("\":");
-  }
   template <typename Each>
   void Array(std::size_t count, Each each) {
     out_.Put('[');
@@ -84,10 +79,10 @@ class DataWriter {
     }
     out_.Put('}');
   }
-  void Side(const Region& region) {
-    Raw("{\"Kind\":");
+  void Side(const Region& region, const std::vector<std::string>& keys) {
+    Raw(keys[0]);
     String(KindName(region.Kind));
-    Raw(",\"Number\":");
+    Raw(keys[1]);
     if (region.Kind == RegionKind::Tag) {
       Number(region.Number);
     } else {
@@ -99,6 +94,66 @@ class DataWriter {
  private:
   Output& out_;
 };
+
+// The `"Key":` of each record's fields, made once from the records' descriptions, in the order
+// the writers below write them (an order that differs from a description throws when made).
+struct PageKeys {
+  enum Page {
+    kFilePath,
+    kAbsolutePath,
+    kFileLength,
+    kUnreadable,
+    kPrimaryMagic,
+    kSecondaryMagic,
+    kHeader,
+    kIndex,
+    kFindings,
+    kErrors,
+    kWarnings,
+    kStructure,
+    kGaps,
+    kOverlaps,
+    kOverlapsOmitted,
+    kClasses,
+    kTags,
+    kFolders,
+    kNameOrder
+  };
+  enum Finding {
+    kFindingPath,
+    kCheck,
+    kSeverity,
+    kFindingOffset,
+    kMessage,
+    kFindingTags,
+    kOmitted,
+    kSubject
+  };
+  enum Tags { kClass, kIdentifier, kOffset, kSize, kFolder, kInFolder, kName, kFile };
+  std::vector<std::string> page = JsonKeysOf(
+      "PageData", "{",
+      {"FilePath", "AbsolutePath", "FileLength", "Unreadable", "PrimaryMagic", "SecondaryMagic",
+       "Header", "Index", "Findings", "Errors", "Warnings", "Structure", "Gaps", "Overlaps",
+       "OverlapsOmitted", "Classes", "Tags", "Folders", "NameOrder"});
+  std::vector<std::string> failure = JsonKeysOf("ReadFailure", "{", {"Message", "Offset"});
+  std::vector<std::string> finding = JsonKeysOf(
+      "PageFinding", "{",
+      {"FilePath", "Check", "Severity", "Offset", "Message", "Tags", "Omitted", "Subject"});
+  std::vector<std::string> region =
+      JsonKeysOf("Region", "{", {"Kind", "Start", "Length", "Number", "Name"});
+  std::vector<std::string> gap = JsonKeysOf("Gap", "{", {"Start", "Length"});
+  std::vector<std::string> overlap =
+      JsonKeysOf("Overlap", "{", {"Start", "Length", "First", "Second"});
+  std::vector<std::string> side = JsonKeysOf("Side", "{", {"Kind", "Number"});
+  std::vector<std::string> tags =
+      JsonKeysOf("PageTags", "{",
+                 {"Class", "Identifier", "Offset", "Size", "Folder", "InFolder", "Name", "File"});
+};
+
+const PageKeys& Keys() {
+  static const PageKeys keys;
+  return keys;
+}
 
 // A hash of a class code under a key drawn once a process: a map chooses its class codes, and
 // with a hash anyone can compute it could make them all land in one bucket. Codes hold four
@@ -204,17 +259,18 @@ void WriteHead(DataWriter& json, const std::string& path, std::int64_t fileLengt
                const UnreadableMap* unreadable, std::int32_t primaryMagic,
                std::int32_t secondaryMagic, const MapHeaderInfo* header,
                const MapIndexHeaderInfo* index) {
-  json.Raw("{\"FilePath\":");
+  const PageKeys& keys = Keys();
+  json.Raw(keys.page[PageKeys::kFilePath]);
   json.String(WellFormedText(path));
-  json.Key("AbsolutePath");
+  json.Raw(keys.page[PageKeys::kAbsolutePath]);
   json.String(WellFormedText(AbsolutePathOf(path)));
-  json.Key("FileLength");
+  json.Raw(keys.page[PageKeys::kFileLength]);
   json.Number(fileLength);
-  json.Key("Unreadable");
+  json.Raw(keys.page[PageKeys::kUnreadable]);
   if (unreadable) {
-    json.Raw("{\"Message\":");
+    json.Raw(keys.failure[0]);
     json.String(WellFormedText(unreadable->Message));
-    json.Key("Offset");
+    json.Raw(keys.failure[1]);
     if (unreadable->Offset) {
       json.Number(*unreadable->Offset);
     } else {
@@ -224,17 +280,17 @@ void WriteHead(DataWriter& json, const std::string& path, std::int64_t fileLengt
   } else {
     json.Raw("null");
   }
-  json.Key("PrimaryMagic");
+  json.Raw(keys.page[PageKeys::kPrimaryMagic]);
   json.Number(primaryMagic);
-  json.Key("SecondaryMagic");
+  json.Raw(keys.page[PageKeys::kSecondaryMagic]);
   json.Number(secondaryMagic);
-  json.Key("Header");
+  json.Raw(keys.page[PageKeys::kHeader]);
   if (header) {
     json.Fields(HeaderValues(*header));
   } else {
     json.Raw("null");
   }
-  json.Key("Index");
+  json.Raw(keys.page[PageKeys::kIndex]);
   if (index) {
     json.Fields(IndexValues(*index));
   } else {
@@ -244,14 +300,18 @@ void WriteHead(DataWriter& json, const std::string& path, std::int64_t fileLengt
 
 void WriteStructureRegion(DataWriter& json, RegionKind kind, std::int64_t start,
                           std::int64_t length) {
-  json.Raw("{\"Kind\":");
+  const std::vector<std::string>& keys = Keys().region;
+  json.Raw(keys[0]);
   json.String(KindName(kind));
-  json.Key("Start");
+  json.Raw(keys[1]);
   json.Number(start);
-  json.Key("Length");
+  json.Raw(keys[2]);
   json.Number(length);
   // A region as layout has it, of which these are never a tag's.
-  json.Raw(",\"Number\":null,\"Name\":null}");
+  json.Raw(keys[3]);
+  json.Raw("null");
+  json.Raw(keys[4]);
+  json.Raw("null}");
 }
 
 // The tag a finding is about: of its tags, the one whose entry holds its offset, else the one
@@ -285,19 +345,35 @@ void WriteUnreadableReportData(Output& out, const UnreadableMap& map) {
   WriteHead(json, map.FilePath, map.FileLength, &map, map.PrimaryMagic, map.SecondaryMagic,
             map.Header ? &*map.Header : nullptr, map.Index ? &*map.Index : nullptr);
   // The one finding `check` makes of it.
-  json.Key("Findings");
-  json.Raw("[{\"FilePath\":");
+  const PageKeys& keys = Keys();
+  const std::vector<std::string>& finding = keys.finding;
+  json.Raw(keys.page[PageKeys::kFindings]);
+  json.Raw("[");
+  json.Raw(finding[PageKeys::kFindingPath]);
   json.String(WellFormedText(map.FilePath));
-  json.Raw(",\"Check\":\"unreadable\",\"Severity\":\"error\",\"Offset\":");
+  json.Raw(finding[PageKeys::kCheck]);
+  json.Raw("\"unreadable\"");
+  json.Raw(finding[PageKeys::kSeverity]);
+  json.Raw("\"error\"");
+  json.Raw(finding[PageKeys::kFindingOffset]);
   if (map.Offset) {
     json.Number(*map.Offset);
   } else {
     json.Raw("null");
   }
-  json.Key("Message");
+  json.Raw(finding[PageKeys::kMessage]);
   json.String(WellFormedText(map.Message));
-  json.Raw(",\"Tags\":[],\"Omitted\":0,\"Subject\":null}],\"Errors\":1,\"Warnings\":0");
-  json.Key("Structure");
+  json.Raw(finding[PageKeys::kFindingTags]);
+  json.Raw("[]");
+  json.Raw(finding[PageKeys::kOmitted]);
+  json.Raw("0");
+  json.Raw(finding[PageKeys::kSubject]);
+  json.Raw("null}]");
+  json.Raw(keys.page[PageKeys::kErrors]);
+  json.Raw("1");
+  json.Raw(keys.page[PageKeys::kWarnings]);
+  json.Raw("0");
+  json.Raw(keys.page[PageKeys::kStructure]);
   json.Raw("[");
   if (map.Header) WriteStructureRegion(json, RegionKind::Header, 0, MapFormat::kHeaderBytes);
   if (map.Index) {
@@ -305,11 +381,26 @@ void WriteUnreadableReportData(Output& out, const UnreadableMap& map) {
     WriteStructureRegion(json, RegionKind::IndexHeader, map.Header->IndexOffset,
                          MapFormat::kIndexHeaderBytes);
   }
-  json.Raw("],\"Gaps\":[],\"Overlaps\":[],\"OverlapsOmitted\":0,\"Classes\":[]");
-  json.Raw(
-      ",\"Tags\":{\"Class\":\"\",\"Identifier\":\"\",\"Offset\":\"\",\"Size\":\"\","
-      "\"Folder\":\"\",\"InFolder\":\"\",\"Name\":[],\"File\":[]}");
-  json.Raw(",\"Folders\":[],\"NameOrder\":\"\"}");
+  json.Raw("]");
+  // No tags: empty lists, and empty packed columns.
+  json.Raw(keys.page[PageKeys::kGaps]);
+  json.Raw("[]");
+  json.Raw(keys.page[PageKeys::kOverlaps]);
+  json.Raw("[]");
+  json.Raw(keys.page[PageKeys::kOverlapsOmitted]);
+  json.Raw("0");
+  json.Raw(keys.page[PageKeys::kClasses]);
+  json.Raw("[]");
+  json.Raw(keys.page[PageKeys::kTags]);
+  for (std::size_t i = 0; i < keys.tags.size(); ++i) {
+    json.Raw(keys.tags[i]);
+    json.Raw(i == PageKeys::kName || i == PageKeys::kFile ? "[]" : "\"\"");
+  }
+  json.Raw("}");
+  json.Raw(keys.page[PageKeys::kFolders]);
+  json.Raw("[]");
+  json.Raw(keys.page[PageKeys::kNameOrder]);
+  json.Raw("\"\"}");
 }
 
 void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
@@ -339,25 +430,27 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   WriteHead(json, map.FilePath, layout.FileLength, nullptr, map.PrimaryMagic, map.SecondaryMagic,
             &map.Header, &map.Index);
 
-  json.Key("Findings");
+  const PageKeys& keys = Keys();
+  const std::vector<std::string>& findingKeys = keys.finding;
+  json.Raw(keys.page[PageKeys::kFindings]);
   json.Array(report.Findings.size(), [&](std::size_t i) {
     const Finding& finding = report.Findings[i];
-    json.Raw("{\"FilePath\":");
+    json.Raw(findingKeys[PageKeys::kFindingPath]);
     json.String(WellFormedText(map.FilePath));
-    json.Key("Check");
+    json.Raw(findingKeys[PageKeys::kCheck]);
     json.String(finding.Check);
-    json.Key("Severity");
+    json.Raw(findingKeys[PageKeys::kSeverity]);
     json.String(SeverityName(finding.Level));
-    json.Key("Offset");
+    json.Raw(findingKeys[PageKeys::kFindingOffset]);
     json.Number(finding.Offset);
-    json.Key("Message");
+    json.Raw(findingKeys[PageKeys::kMessage]);
     json.String(finding.Message);
-    json.Key("Tags");
+    json.Raw(findingKeys[PageKeys::kFindingTags]);
     json.Array(finding.Tags.size(),
                [&](std::size_t t) { json.Number(static_cast<std::int64_t>(finding.Tags[t])); });
-    json.Key("Omitted");
+    json.Raw(findingKeys[PageKeys::kOmitted]);
     json.Number(static_cast<std::int64_t>(finding.Omitted));
-    json.Key("Subject");
+    json.Raw(findingKeys[PageKeys::kSubject]);
     std::optional<std::size_t> subject = SubjectOf(layout, finding);
     if (subject) {
       json.Number(static_cast<std::int64_t>(*subject));
@@ -366,38 +459,38 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
     }
     json.Raw("}");
   });
-  json.Key("Errors");
+  json.Raw(keys.page[PageKeys::kErrors]);
   json.Number(static_cast<std::int64_t>(report.Errors));
-  json.Key("Warnings");
+  json.Raw(keys.page[PageKeys::kWarnings]);
   json.Number(static_cast<std::int64_t>(report.Warnings));
 
-  json.Key("Structure");
+  json.Raw(keys.page[PageKeys::kStructure]);
   json.Array(layout.Structure.size(), [&](std::size_t i) {
     const Region& region = layout.Structure[i];
     WriteStructureRegion(json, region.Kind, region.Start, region.Length);
   });
-  json.Key("Gaps");
+  json.Raw(keys.page[PageKeys::kGaps]);
   json.Array(analysis.Gaps.size(), [&](std::size_t i) {
-    json.Raw("{\"Start\":");
+    json.Raw(keys.gap[0]);
     json.Number(analysis.Gaps[i].Start);
-    json.Key("Length");
+    json.Raw(keys.gap[1]);
     json.Number(analysis.Gaps[i].Length);
     json.Raw("}");
   });
-  json.Key("Overlaps");
+  json.Raw(keys.page[PageKeys::kOverlaps]);
   json.Array(analysis.Overlaps.size(), [&](std::size_t i) {
     const Overlap& overlap = analysis.Overlaps[i];
-    json.Raw("{\"Start\":");
+    json.Raw(keys.overlap[0]);
     json.Number(overlap.Start);
-    json.Key("Length");
+    json.Raw(keys.overlap[1]);
     json.Number(overlap.Length);
-    json.Key("First");
-    json.Side(overlap.First);
-    json.Key("Second");
-    json.Side(overlap.Second);
+    json.Raw(keys.overlap[2]);
+    json.Side(overlap.First, keys.side);
+    json.Raw(keys.overlap[3]);
+    json.Side(overlap.Second, keys.side);
     json.Raw("}");
   });
-  json.Key("OverlapsOmitted");
+  json.Raw(keys.page[PageKeys::kOverlapsOmitted]);
   json.Number(static_cast<std::int64_t>(analysis.OmittedTagOverlaps));
 
   Interned classes;
@@ -405,22 +498,23 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   for (std::size_t i = 0; i < count; ++i) {
     classOf[i] = static_cast<std::uint32_t>(classes.Of(objects.Class[i]));
   }
-  json.Key("Classes");
+  json.Raw(keys.page[PageKeys::kClasses]);
   json.Array(classes.Texts().size(), [&](std::size_t i) { json.String(classes.Texts()[i]); });
 
   // The columns the extraction paths are not needed for first: the paths may still be in the
   // making.
-  json.Raw(",\"Tags\":{\"Class\":");
+  json.Raw(keys.page[PageKeys::kTags]);
+  json.Raw(keys.tags[PageKeys::kClass]);
   json.Packed(count, [&](std::size_t i) { return classOf[i]; });
-  json.Key("Identifier");
+  json.Raw(keys.tags[PageKeys::kIdentifier]);
   json.Packed(count, [&](std::size_t i) { return objects.Identifier[i]; });
-  json.Key("Offset");
+  json.Raw(keys.tags[PageKeys::kOffset]);
   json.Packed(count, [&](std::size_t i) { return objects.Offset[i]; });
-  json.Key("Size");
+  json.Raw(keys.tags[PageKeys::kSize]);
   json.Packed(count, [&](std::size_t i) { return objects.Size[i]; });
 
   const ExtractPaths& paths = extractPaths();
-  json.Key("Folder");
+  json.Raw(keys.tags[PageKeys::kFolder]);
   json.Packed(count, [&](std::size_t i) { return static_cast<std::int64_t>(paths[i].Folder); });
   // Where each name's rest starts (0: the whole name), found on several threads: it walks up
   // each tag's folders, which on a million tags is mostly waiting for memory.
@@ -451,13 +545,13 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
     for (std::size_t t = started; t < threads; ++t) part(t);
     for (std::thread& helper : helpers) helper.join();
   }
-  json.Key("InFolder");
+  json.Raw(keys.tags[PageKeys::kInFolder]);
   json.Packed(count, [&](std::size_t i) { return restOf[i] > 0 ? 1 : 0; });
-  json.Key("Name");
+  json.Raw(keys.tags[PageKeys::kName]);
   json.Array(count, [&](std::size_t i) {
     json.String(std::string_view(objects.Name[i]).substr(restOf[i]));
   });
-  json.Key("File");
+  json.Raw(keys.tags[PageKeys::kFile]);
   json.Array(count, [&](std::size_t i) {
     std::string_view file = paths[i].File;
     if (IsPlainFileName(file, objects.Name[i], objects.Class[i])) {
@@ -467,7 +561,7 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
     }
   });
   json.Raw("}");
-  json.Key("Folders");
+  json.Raw(keys.page[PageKeys::kFolders]);
   json.Array(paths.FolderCount() - 1, [&](std::size_t i) {
     const ExtractPaths::FolderEntry& folder = paths.FolderAt(i + 1);
     json.Raw("[");
@@ -476,7 +570,7 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
     json.String(folder.Name);
     json.Raw("]");
   });
-  json.Key("NameOrder");
+  json.Raw(keys.page[PageKeys::kNameOrder]);
   const std::vector<std::uint32_t>& nameOrder = byName.get();
   json.Packed(count, [&](std::size_t i) { return nameOrder[i]; });
   json.Raw("}");

@@ -1,5 +1,9 @@
-#ifndef QUORVEL_CLI_RENDER_JSON_KEYS_HPP_
-#define QUORVEL_CLI_RENDER_JSON_KEYS_HPP_
+#ifndef QUORVEL_RENDER_JSON_KEYS_HPP_
+#define QUORVEL_RENDER_JSON_KEYS_HPP_
+
+/// \file
+/// \brief The `"Key":` texts of a result's JSON fields, made once from its description, for
+/// writers that write a record field by field.
 
 #include <cstddef>
 #include <initializer_list>
@@ -13,11 +17,11 @@
 #include "quorvel/render/output.hpp"
 
 namespace Quorvel {
-namespace cli {
 
-// The `"Key":` of each field of result `name`, in its order: the first after `open`, the others
-// after a comma. `order` is the order the writer writes the values in; a description that lists
-// other fields is the tool's fault, thrown when the keys are first made (once, not per row).
+/// The `"Key":` of each field of result `name`, in its order: the first after `open`, the others
+/// after a comma. `order` is the order the writer writes the values in; a description that lists
+/// other fields is the writer's fault: std::logic_error, thrown when the keys are made (once,
+/// not per row). Throws ArgumentError for a name that is not a result's.
 inline std::vector<std::string> JsonKeysOf(std::string_view name, std::string_view open,
                                            std::initializer_list<std::string_view> order) {
   std::vector<std::string> keys;
@@ -34,8 +38,8 @@ inline std::vector<std::string> JsonKeysOf(std::string_view name, std::string_vi
   return keys;
 }
 
-// Writes a member's `"Key":`, whose length is one of a few: a copy of a length known when
-// compiled is a few moves, where one of any length is a call (1M tags: 5% of the time).
+/// Writes a member's `"Key":`, whose length is one of a few: a copy of a length known when
+/// compiled is a few moves, where one of any length is a call (1M tags: 5% of the time).
 template <std::size_t... Lengths>
 void WriteKey(Output& out, std::string_view key, std::index_sequence<Lengths...>) {
   bool written =
@@ -45,11 +49,11 @@ void WriteKey(Output& out, std::string_view key, std::index_sequence<Lengths...>
   if (!written) out.Write(key);
 }
 
+/// Writes `key` as it is (see above).
 inline void WriteKey(Output& out, std::string_view key) {
   WriteKey(out, key, std::make_index_sequence<24>());
 }
 
-}  // namespace cli
 }  // namespace Quorvel
 
-#endif  // QUORVEL_CLI_RENDER_JSON_KEYS_HPP_
+#endif  // QUORVEL_RENDER_JSON_KEYS_HPP_
