@@ -11,5 +11,5 @@ if [[ ! -x build/dev/cli/quorvel || ! -x build/dev/tests/support/quorvel-make-sa
 fi
 cd tests/browser
 npm ci --no-audit --no-fund
-QUORVEL_BUILD_DIR="$PWD/../../build/dev" node --test --test-concurrency=1 report.test.mjs page-interface.test.mjs page-data.test.mjs
+QUORVEL_BUILD_DIR="$PWD/../../build/dev" node --test --test-concurrency=1 report.test.mjs page-interface.test.mjs page-data.test.mjs page-names-early.test.mjs
 echo "screenshots: build/dev/browser-screenshots/"

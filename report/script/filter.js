@@ -9,7 +9,9 @@
 // pattern (a regular expression of `*a*a*a...` would backtrack without end).
 function globMatcher(pattern) {
   // Stars alone take every name: no name needs the general matcher then.
-  if (pattern !== '' && /^\*+$/.test(pattern)) return {test: () => true};
+  if (pattern !== '' && /^\*+$/.test(pattern)) {
+    return {minLength: 0, maxLength: Infinity, lead: '', test: () => true};
+  }
   const chars = Array.from(pattern, (c) => c.codePointAt(0));
   const close = 0x5D;
   const lastClose = chars.lastIndexOf(close);
@@ -91,7 +93,24 @@ function globMatcher(pattern) {
     return t;
   };
   const last = runs.length - 1;
+  // What any matching name has, for judging a name from its pieces before joining them: its
+  // length in UTF-16 units (`?` and sets take one or two) and the literals it starts with.
+  let minLength = 0, maxLength = last > 0 ? Infinity : 0;
+  for (const run of runs) {
+    if (typeof run === 'string') {
+      minLength += run.length;
+      maxLength += run.length;
+    } else {
+      for (const part of run) {
+        minLength += typeof part === 'number' && part > 0xFFFF ? 2 : 1;
+        maxLength += typeof part === 'number' && part >= 0 && part <= 0xFFFF ? 1 : 2;
+      }
+    }
+  }
   return {
+    minLength,
+    maxLength,
+    lead: typeof runs[0] === 'string' ? runs[0] : '',
     test(text) {
       let t = fitAt(runs[0], text, 0);
       if (last === 0 || t < 0) return t === text.length;

@@ -246,7 +246,8 @@ function applyFilter() {
       pattern = globMatcher(text);
     }
   }
-  const n = pattern && !contains ? (anyCase ? namesLowered() : allNames()) : null;
+  const n = pattern && !contains && anyCase ? namesLowered() : null;
+  const byName = pattern && !contains && !anyCase ? nameTester(pattern) : null;
   const onlyFlagged = withFindings.checked;
   const taken = new Uint32Array(noTag ? 0 : number >= 0 ? 1 : tagCount);
   let count = 0;
@@ -260,7 +261,7 @@ function applyFilter() {
       if (wanted && !wanted[cls[i]]) continue;
       if (identifier !== null && ids[i] !== identifier) continue;
       if (onlyFlagged && !flagged[i]) continue;
-      if (pattern && !pattern.test(n ? n[i] : i)) continue;
+      if (pattern && !(byName ? byName(i) : pattern.test(n ? n[i] : i))) continue;
       taken[count++] = i;
       if (sizes[i] > 0) bytes += sizes[i];
     }

@@ -114,6 +114,33 @@ function allNames() {
   makeNames(tagCount);
   return names;
 }
+// Whether each tag's name matches `glob` (a globMatcher), asked before the names are all made:
+// the names not made yet are judged first from their pieces, their folder's prefix and their
+// own rest (the length, and the literals a match starts with, decided once a folder), and only
+// those that pass are joined and matched; so a key pressed at once after the page is drawn does
+// not wait for every name.
+function nameTester(glob) {
+  if (namesMade === tagCount) return (tag) => glob.test(names[tag]);
+  if (!prefixesMade) makePrefixes();
+  const inFolder = T.InFolder, folder = T.Folder, rest = T.Name;
+  const {minLength, maxLength, lead} = glob;
+  // Per folder, what the rest must start with for the name to start with `lead`, or null.
+  const needs = new Array(prefixes.length);
+  const needOf = (prefix) => prefix.length >= lead.length ? (prefix.startsWith(lead) ? '' : null)
+      : (lead.startsWith(prefix) ? lead.slice(prefix.length) : null);
+  const made = namesMade;
+  return (tag) => {
+    if (tag < made) return glob.test(names[tag]);
+    const f = inFolder[tag] ? folder[tag] : 0;
+    const prefix = prefixes[f], own = rest[tag];
+    const length = prefix.length + own.length;
+    if (length < minLength || length > maxLength) return false;
+    let need = needs[f];
+    if (need === undefined) need = needs[f] = needOf(prefix);
+    if (need === null || !own.startsWith(need)) return false;
+    return glob.test(f === 0 ? own : prefix + own);
+  };
+}
 // Slices small enough that a key pressed meanwhile waits a few milliseconds, posted through a
 // message channel, which timers' four-millisecond floor does not hold up.
 const nameSlices = new MessageChannel();
