@@ -248,6 +248,7 @@ function applyFilter() {
   }
   const n = pattern && !contains && anyCase ? namesLowered() : null;
   const byName = pattern && !contains && !anyCase ? nameTester(pattern) : null;
+  if (byName) holdNameSlices();
   const onlyFlagged = withFindings.checked;
   const taken = new Uint32Array(noTag ? 0 : number >= 0 ? 1 : tagCount);
   let count = 0;

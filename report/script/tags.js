@@ -144,7 +144,18 @@ function nameTester(glob) {
 // Slices small enough that a key pressed meanwhile waits a few milliseconds, posted through a
 // message channel, which timers' four-millisecond floor does not hold up.
 const nameSlices = new MessageChannel();
+// A key in the name filter holds them back a little, so that they (and the collection of the
+// garbage they leave) fall after the frame that shows its matches.
+let slicesHeldUntil = 0;
+function holdNameSlices() {
+  if (namesMade < tagCount) slicesHeldUntil = performance.now() + 300;
+}
 nameSlices.port1.onmessage = () => {
+  const wait = slicesHeldUntil - performance.now();
+  if (wait > 0) {
+    setTimeout(() => nameSlices.port2.postMessage(0), wait);
+    return;
+  }
   makeNames(Math.min(tagCount, namesMade + 20000));
   if (namesMade < tagCount) nameSlices.port2.postMessage(0);
 };
