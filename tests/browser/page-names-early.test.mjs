@@ -5,7 +5,8 @@
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {pathToFileURL} from 'node:url';
-import {buildMap, frames, launch, reportOf, setFilter, shot, shownCount, shownRows} from './helpers.mjs';
+import {buildMap, frames, launch, reportOf, setFilter, shot, shownCount, shownRows}
+  from './helpers.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
