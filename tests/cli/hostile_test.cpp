@@ -186,7 +186,9 @@ TEST_F(HostileInputTest, MemoryRunningOutIsAnErrorNamingTheMap) {
   };
   for (const std::string& command : commands) {
     std::size_t outOfMemory = 0;
-    for (int megabytes : {24, 40, 70, 100, 140, 200}) {
+    // Not between 70 and 200 MB: there a run may succeed, slowly, as the C library's allocator
+    // retries what the limit refuses for each allocation of a thread (report: 17 s at 100 MB).
+    for (int megabytes : {24, 40, 70, 200}) {
       SCOPED_TRACE(command + " under " + std::to_string(megabytes) + " MB");
       std::filesystem::remove_all(dir_.File("out"));
       ProcessResult result = testing::RunShell("ulimit -v " + std::to_string(megabytes * 1024) +
