@@ -19,13 +19,13 @@ namespace {
 
 using Quorvel::testing::BuiltMap;
 using Quorvel::testing::MapBuilder;
-using Quorvel::testing::TagSpec;
+using Quorvel::testing::TagEntry;
 
 constexpr int kEdits = 5;  // of each kind
 
 // A tag and the seed of its data, which follows it through every edit but a data change.
 struct Planned {
-  TagSpec Spec;
+  TagEntry Entry;
   std::uint64_t Seed;
 };
 
@@ -58,15 +58,15 @@ std::vector<Planned> Edited(std::vector<Planned> tags, bool data) {
   };
   for (int i = 0; i < kEdits; ++i) {
     Planned& renamed = next();
-    renamed.Spec.Name += "_renamed";
+    renamed.Entry.Name += "_renamed";
     Planned& moved = next();
-    moved.Spec.Name = "moved\\elsewhere\\tag_" + std::to_string(moved.Seed);
-    next().Spec.Size += 512;
-    next().Spec.Class = "zzzz";
-    next().Spec.Identifier ^= 0x00100000;
+    moved.Entry.Name = "moved\\elsewhere\\tag_" + std::to_string(moved.Seed);
+    next().Entry.Size += 512;
+    next().Entry.Class = "zzzz";
+    next().Entry.Identifier ^= 0x00100000;
     Planned& changed = next();
     if (data) changed.Seed += 1u << 31;  // other bytes at the same size
-    next().Spec.Size = -1;               // removed, below
+    next().Entry.Size = -1;              // removed, below
   }
   std::vector<Planned> edited;
   edited.reserve(tags.size() + kEdits);
@@ -76,7 +76,7 @@ std::vector<Planned> Edited(std::vector<Planned> tags, bool data) {
                       (1ull << 40) + static_cast<std::uint64_t>(i)});
   }
   for (Planned& tag : tags) {
-    if (tag.Spec.Size >= 0) edited.push_back(std::move(tag));
+    if (tag.Entry.Size >= 0) edited.push_back(std::move(tag));
   }
   return edited;
 }
@@ -85,7 +85,7 @@ std::vector<Planned> Edited(std::vector<Planned> tags, bool data) {
 // take longer than the benchmark), else the data is left a hole.
 bool Write(const std::string& path, const std::vector<Planned>& tags, bool data) {
   MapBuilder builder;
-  for (const Planned& tag : tags) builder.AddTag(tag.Spec);
+  for (const Planned& tag : tags) builder.AddTag(tag.Entry);
   BuiltMap map = builder.Build();
   if (!data) {
     Quorvel::testing::WriteMapFile(path, map);
@@ -102,14 +102,14 @@ bool Write(const std::string& path, const std::vector<Planned>& tags, bool data)
                           static_cast<std::uint32_t>(map.SecondaryMagic);
     file.seekp(offset);
     std::uint64_t state = 0x9E3779B97F4A7C15u ^ (tags[i].Seed * 0xBF58476D1CE4E5B9u);
-    block.resize((static_cast<std::size_t>(tags[i].Spec.Size) + 7) / 8);
+    block.resize((static_cast<std::size_t>(tags[i].Entry.Size) + 7) / 8);
     for (std::uint64_t& word : block) {
       state ^= state << 13;
       state ^= state >> 7;
       state ^= state << 17;
       word = state;
     }
-    file.write(reinterpret_cast<const char*>(block.data()), tags[i].Spec.Size);
+    file.write(reinterpret_cast<const char*>(block.data()), tags[i].Entry.Size);
   }
   file.seekp(map.FileSize - 1);
   file.put('\0');
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     std::int64_t sum = 0;
     for (Planned& tag : all) {
       if (sum >= total) break;
-      sum += tag.Spec.Size;
+      sum += tag.Entry.Size;
       tags.push_back(std::move(tag));
     }
   } else {

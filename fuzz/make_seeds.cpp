@@ -16,8 +16,8 @@ using Quorvel::testing::Bytes;
 using Quorvel::testing::MapBuilder;
 using Quorvel::testing::PutBytes;
 using Quorvel::testing::PutInt32;
-using Quorvel::testing::TagSpec;
-using TagSpecOf = TagSpec(std::size_t);
+using Quorvel::testing::TagEntry;
+using TagEntryOf = TagEntry(std::size_t);
 
 struct Seed {
   std::string Name;
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   // Shapes that once made a check slow or its output huge: names of one text that differ in
   // their ill-formed bytes, identifiers that cluster under a multiplicative hash, long names,
   // controls that steer a terminal, every tag at one offset or past the end.
-  auto shape = [](std::size_t count, const std::function<TagSpecOf>& tag) {
+  auto shape = [](std::size_t count, const std::function<TagEntryOf>& tag) {
     MapBuilder builder;
     for (std::size_t i = 0; i < count; ++i) builder.AddTag(tag(i));
     return builder.Build();
@@ -105,33 +105,34 @@ int main(int argc, char** argv) {
   seeds.push_back({"same-text-names", shape(64, [](std::size_t i) {
                      std::string name = "n";
                      for (int b = 0; b < 6; ++b) name += (i >> b & 1) ? '\xff' : '\xfe';
-                     return TagSpec{i % 2 ? "\xff\xff\xff\xff" : "\xfe\xfe\xfe\xfe",
-                                    static_cast<std::int32_t>(i), 16, name};
+                     return TagEntry{i % 2 ? "\xff\xff\xff\xff" : "\xfe\xfe\xfe\xfe",
+                                     static_cast<std::int32_t>(i), 16, name};
                    })});
   seeds.push_back(
       {"clustered-ids", shape(64, [](std::size_t i) {
          auto id = static_cast<std::uint32_t>(i % 32) * 0x9E3779B9u;  // then repeats
-         return TagSpec{"bitm", static_cast<std::int32_t>(id), 16, "t" + std::to_string(i)};
+         return TagEntry{"bitm", static_cast<std::int32_t>(id), 16, "t" + std::to_string(i)};
        })});
-  seeds.push_back({"long-names", shape(3, [](std::size_t i) {
-                     return TagSpec{"bitm", 1, 16, std::string(8192, 'n') + (i == 2 ? "\x1b" : "")};
-                   })});
   seeds.push_back(
-      {"hidden-controls", shape(6, [](std::size_t i) {
-         const char* texts[] = {
-             "csi\xc2\x9b"
-             "2J",
-             "rtl\xe2\x80\xae"
-             "gnp.exe",
-             "\xe2\x81\xa6isolate",
-             "mark\xe2\x80\x8f",
-             "\xd8\x9c",
-             "del\x7f"};
-         return TagSpec{i == 0 ? "b\xc2\x9bm" : "bitm", static_cast<std::int32_t>(i), 16, texts[i]};
+      {"long-names", shape(3, [](std::size_t i) {
+         return TagEntry{"bitm", 1, 16, std::string(8192, 'n') + (i == 2 ? "\x1b" : "")};
        })});
+  seeds.push_back({"hidden-controls", shape(6, [](std::size_t i) {
+                     const char* texts[] = {
+                         "csi\xc2\x9b"
+                         "2J",
+                         "rtl\xe2\x80\xae"
+                         "gnp.exe",
+                         "\xe2\x81\xa6isolate",
+                         "mark\xe2\x80\x8f",
+                         "\xd8\x9c",
+                         "del\x7f"};
+                     return TagEntry{i == 0 ? "b\xc2\x9bm" : "bitm", static_cast<std::int32_t>(i),
+                                     16, texts[i]};
+                   })});
   for (const char* where : {"one-offset", "past-end"}) {
     BuiltMap map = shape(64, [](std::size_t i) {
-      return TagSpec{"bitm", static_cast<std::int32_t>(i), 16, "t" + std::to_string(i)};
+      return TagEntry{"bitm", static_cast<std::int32_t>(i), 16, "t" + std::to_string(i)};
     });
     std::int32_t offset = map.TagOffsets[0] + (std::string(where) == "past-end" ? 0x10000000 : 0);
     for (std::size_t i = 1; i < 64; ++i) {

@@ -344,9 +344,9 @@ class TextIterator {
                                   {Py_tp_iternext, reinterpret_cast<void*>(IterNext)},
                                   {Py_tp_methods, methods},
                                   {0, nullptr}};
-    static PyType_Spec spec = {"quorvel._quorvel.StrColumnIterator", sizeof(Object), 0,
-                               Py_TPFLAGS_DEFAULT, slots};
-    PyObject* type = PyType_FromSpec(&spec);
+    static PyType_Spec shape = {"quorvel._quorvel.StrColumnIterator", sizeof(Object), 0,
+                                Py_TPFLAGS_DEFAULT, slots};
+    PyObject* type = PyType_FromSpec(&shape);
     if (type == nullptr) throw py::error_already_set();
     return reinterpret_cast<PyTypeObject*>(type);
   }

@@ -27,9 +27,9 @@ struct DataMap {
   std::vector<testing::Bytes> Data;
 };
 
-DataMap MakeDataMap(const std::vector<testing::TagSpec>& tags) {
+DataMap MakeDataMap(const std::vector<testing::TagEntry>& tags) {
   testing::MapBuilder builder;
-  for (const testing::TagSpec& tag : tags) builder.AddTag(tag);
+  for (const testing::TagEntry& tag : tags) builder.AddTag(tag);
   DataMap map{builder.Build(), {}};
   map.Built.FileBytes.resize(static_cast<std::size_t>(map.Built.FileSize));
   for (std::size_t i = 0; i < tags.size(); ++i) {

@@ -170,7 +170,7 @@ TEST(ReportTest, APageIsWrittenWholeOrNotAtAllAndNeverOverTheMap) {
 TEST(ReportTest, PackedColumnsHoldTheTagTable) {
   testing::TempDir dir;
   testing::MapBuilder builder;
-  const std::vector<testing::TagSpec> kTags = {
+  const std::vector<testing::TagEntry> kTags = {
       {"bitm", 0, 16, "a"},
       {"snd!", -1, 0, "b"},
       {"bitm", 2147483647, -5, "c"},
@@ -178,7 +178,7 @@ TEST(ReportTest, PackedColumnsHoldTheTagTable) {
       {"bitm", static_cast<std::int32_t>(0xE1740000u), 31, "e"},
       {"x   ", 32, 1 << 20, "f"},
   };
-  for (const testing::TagSpec& tag : kTags) builder.AddTag(tag);
+  for (const testing::TagEntry& tag : kTags) builder.AddTag(tag);
   const std::string map = dir.File("extremes.map");
   testing::WriteMapFile(map, builder.Build());
   ProcessResult page = RunQuorvel({"report", map, "-o", "-"});

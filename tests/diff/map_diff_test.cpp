@@ -23,12 +23,12 @@ using ::testing::ThrowsMessage;
 
 // A map as the test edits it: its tags, each one's data, and words patched into its header.
 struct Model {
-  std::vector<testing::TagSpec> Tags;
+  std::vector<testing::TagEntry> Tags;
   std::vector<std::string> Data;  // one per tag, as long as its Size
   std::vector<std::pair<std::size_t, std::int32_t>> Patches;
   std::int32_t SecondaryMagic = 0x40400000;
 
-  void Add(std::size_t at, testing::TagSpec tag, std::string data) {
+  void Add(std::size_t at, testing::TagEntry tag, std::string data) {
     Tags.insert(Tags.begin() + static_cast<std::ptrdiff_t>(at), std::move(tag));
     Data.insert(Data.begin() + static_cast<std::ptrdiff_t>(at), std::move(data));
   }
@@ -60,7 +60,7 @@ Model Base() {
 testing::Bytes Build(const Model& model) {
   testing::MapBuilder builder;
   builder.SetSecondaryMagic(model.SecondaryMagic);
-  for (const testing::TagSpec& tag : model.Tags) builder.AddTag(tag);
+  for (const testing::TagEntry& tag : model.Tags) builder.AddTag(tag);
   testing::BuiltMap built = builder.Build();
   testing::Bytes bytes = built.FileBytes;
   bytes.resize(static_cast<std::size_t>(built.FileSize));
@@ -298,9 +298,9 @@ TEST(MapDiffTest, RandomEditScriptsAreNamedExactly) {
     Model after = before;
     std::multiset<std::string> expected;  // "LETTER name-in-A" for each edit
     std::vector<std::string> names;       // A's names, by tag of `after`
-    for (const testing::TagSpec& tag : before.Tags) names.push_back(tag.Name);
+    for (const testing::TagEntry& tag : before.Tags) names.push_back(tag.Name);
     for (std::size_t i = 0; i < after.Tags.size(); ++i) {
-      testing::TagSpec& tag = after.Tags[i];
+      testing::TagEntry& tag = after.Tags[i];
       switch (random() % 9) {
         case 0:
           tag.Name = "moved\\t" + std::to_string(i);

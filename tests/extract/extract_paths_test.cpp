@@ -103,7 +103,7 @@ TEST(ExtractPathsTest, ABigMapGivesTheFirstTagsThePathsASmallOneDoes) {
     for (std::size_t depth = next() % 5; depth > 0; --depth) {
       name += std::string(name.empty() ? "" : "\\") + kParts[next() % std::size(kParts)];
     }
-    testing::TagSpec tag{i % 3 == 0 ? "bitm" : "snd!", static_cast<std::int32_t>(i), 1, name};
+    testing::TagEntry tag{i % 3 == 0 ? "bitm" : "snd!", static_cast<std::int32_t>(i), 1, name};
     big.AddTag(tag);
     if (i < kSmall) small.AddTag(tag);
   }

@@ -41,7 +41,7 @@ void PutInt32(Bytes& bytes, std::size_t offset, std::int32_t value) {
   PutBytes(bytes, offset, raw);
 }
 
-MapBuilder& MapBuilder::AddTag(TagSpec tag) {
+MapBuilder& MapBuilder::AddTag(TagEntry tag) {
   if (tag.Class.size() != 4) throw std::invalid_argument("a class code has four characters");
   tags_.push_back(std::move(tag));
   return *this;
@@ -76,14 +76,14 @@ BuiltMap MapBuilder::Build() const {
   map.FileTableOffset = map.TagsOffset + kEntryBytes * static_cast<std::int32_t>(tags_.size());
 
   std::size_t namesEnd = static_cast<std::size_t>(map.FileTableOffset);
-  for (const TagSpec& tag : tags_) namesEnd += tag.Name.size() + 1;
+  for (const TagEntry& tag : tags_) namesEnd += tag.Name.size() + 1;
   // The meta region starts on a 16-byte boundary after the names.
   std::size_t metaOffset = (namesEnd + 15) / 16 * 16;
   map.MetaStart = static_cast<std::int32_t>(metaOffset) - indexOffset_;
 
   std::int64_t metaSize = extraMetaBytes_;
   std::int64_t dataOffset = static_cast<std::int64_t>(metaOffset);
-  for (const TagSpec& tag : tags_) {
+  for (const TagEntry& tag : tags_) {
     map.TagOffsets.push_back(Wrap(dataOffset + secondaryMagic_));
     dataOffset += tag.Size > 0 ? tag.Size : 0;
     metaSize += tag.Size > 0 ? tag.Size : 0;
@@ -133,7 +133,7 @@ BuiltMap MapBuilder::Build() const {
     PutInt32(b, entry + 12, tags_[i].Size);
   }
   auto name = static_cast<std::size_t>(map.FileTableOffset);
-  for (const TagSpec& tag : tags_) {
+  for (const TagEntry& tag : tags_) {
     PutBytes(b, name, tag.Name + '\0');
     name += tag.Name.size() + 1;
   }

@@ -15,7 +15,7 @@ void PutInt32(Bytes& bytes, std::size_t offset, std::int32_t value);
 // Writes raw bytes at `offset`, growing `bytes` when needed.
 void PutBytes(Bytes& bytes, std::size_t offset, const std::string& raw);
 
-struct TagSpec {
+struct TagEntry {
   std::string Class;  // four ASCII characters, in reading order ("bitm")
   std::int32_t Identifier;
   std::int32_t Size;
@@ -40,7 +40,7 @@ struct BuiltMap {
 // holds each tag's data (zeros). Damaged maps are made by patching or cutting the result.
 class MapBuilder {
  public:
-  MapBuilder& AddTag(TagSpec tag);
+  MapBuilder& AddTag(TagEntry tag);
   MapBuilder& SetIndexOffset(std::int32_t indexOffset);
   MapBuilder& SetPrimaryMagic(std::int32_t primaryMagic);
   MapBuilder& SetSecondaryMagic(std::int32_t secondaryMagic);
@@ -50,7 +50,7 @@ class MapBuilder {
   BuiltMap Build() const;
 
  private:
-  std::vector<TagSpec> tags_;
+  std::vector<TagEntry> tags_;
   std::int32_t indexOffset_ = 2048;
   std::int32_t primaryMagic_ = 0x40440000;
   std::int32_t secondaryMagic_ = 0x40400000;
