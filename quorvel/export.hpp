@@ -4,7 +4,7 @@
 /// \file
 /// \brief `QUORVEL_API`, the mark of what the library exports.
 ///
-/// Macros only: nothing here runs, throws or holds state.
+/// Macros only: nothing here runs, throws or holds state, so nothing here concerns threads.
 ///
 /// The shared library is built with hidden visibility: only a class or free function declared
 /// with `QUORVEL_API` can be linked by a program. Inline functions and templates need no mark.

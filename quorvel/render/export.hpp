@@ -4,7 +4,7 @@
 /// \file
 /// \brief `QUORVEL_RENDER_API`, the mark of what the render library exports.
 ///
-/// Macros only: nothing here runs, throws or holds state.
+/// Macros only: nothing here runs, throws or holds state, so nothing here concerns threads.
 ///
 /// The same rule as `QUORVEL_API` (quorvel/export.hpp), for the render library's own entities:
 /// a library of its own needs a mark of its own on Windows, where each DLL exports only what it

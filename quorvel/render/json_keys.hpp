@@ -4,6 +4,10 @@
 /// \file
 /// \brief The `"Key":` texts of a result's JSON fields, made once from its description, for
 /// writers that write a record field by field.
+///
+/// Threads: JsonKeysOf() only reads the descriptions, which never change, and may be called from
+/// any number of threads at once; WriteKey() writes to its Output, which one thread uses at a
+/// time.
 
 #include <cstddef>
 #include <initializer_list>
