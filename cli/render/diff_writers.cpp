@@ -332,18 +332,25 @@ void CsvTagValue(Output& out, const Tag& tag, TagField field) {
   }
 }
 
+// The columns that name the pair, the same in every row; false for another column.
+bool WritePairColumn(Output& out, CsvValue value, const MapDiff& diff) {
+  if (value == CsvValue::PathA) {
+    WriteCsvField(out, diff.PathA);
+  } else if (value == CsvValue::PathB) {
+    WriteCsvField(out, diff.PathB);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void CsvDiff(Output& out, const MapDiff& diff, const Map& a, const Map& b) {
   const std::vector<CsvColumn>& columns = Keys().csv;
   for (const FieldChange& change : diff.Fields) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) out.Put(',');
+      if (WritePairColumn(out, columns[i].Value, diff)) continue;
       switch (columns[i].Value) {
-        case CsvValue::PathA:
-          WriteCsvField(out, diff.PathA);
-          break;
-        case CsvValue::PathB:
-          WriteCsvField(out, diff.PathB);
-          break;
         case CsvValue::Status:
           out.Write(FieldStatus(change));
           break;
@@ -373,13 +380,8 @@ void CsvDiff(Output& out, const MapDiff& diff, const Map& a, const Map& b) {
     std::optional<Tag> after = TagOf(b, change.NumberB);
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) out.Put(',');
+      if (WritePairColumn(out, columns[i].Value, diff)) continue;
       switch (columns[i].Value) {
-        case CsvValue::PathA:
-          WriteCsvField(out, diff.PathA);
-          break;
-        case CsvValue::PathB:
-          WriteCsvField(out, diff.PathB);
-          break;
         case CsvValue::Status:
           out.Write(change.Status);
           break;

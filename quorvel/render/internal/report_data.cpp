@@ -35,6 +35,15 @@ class DataWriter {
 
   void String(std::string_view text) { WriteJsonString(out_, text, JsonEscapes::ForHtml); }
   void Number(std::int64_t value) { out_.WriteDecimal(value); }
+  // The number, or null when there is none.
+  template <typename Value>
+  void NumberOrNull(const std::optional<Value>& value) {
+    if (value) {
+      Number(static_cast<std::int64_t>(*value));
+    } else {
+      Raw("null");
+    }
+  }
   void Raw(std::string_view text) { out_.Write(text); }
   template <typename Each>
   void Array(std::size_t count, Each each) {
@@ -271,11 +280,7 @@ void WriteHead(DataWriter& json, const std::string& path, std::int64_t fileLengt
     json.Raw(keys.failure[0]);
     json.String(WellFormedText(unreadable->Message));
     json.Raw(keys.failure[1]);
-    if (unreadable->Offset) {
-      json.Number(*unreadable->Offset);
-    } else {
-      json.Raw("null");
-    }
+    json.NumberOrNull(unreadable->Offset);
     json.Raw("}");
   } else {
     json.Raw("null");
@@ -356,11 +361,7 @@ void WriteUnreadableReportData(Output& out, const UnreadableMap& map) {
   json.Raw(finding[PageKeys::kSeverity]);
   json.Raw("\"error\"");
   json.Raw(finding[PageKeys::kFindingOffset]);
-  if (map.Offset) {
-    json.Number(*map.Offset);
-  } else {
-    json.Raw("null");
-  }
+  json.NumberOrNull(map.Offset);
   json.Raw(finding[PageKeys::kMessage]);
   json.String(WellFormedText(map.Message));
   json.Raw(finding[PageKeys::kFindingTags]);
@@ -452,11 +453,7 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
     json.Number(static_cast<std::int64_t>(finding.Omitted));
     json.Raw(findingKeys[PageKeys::kSubject]);
     std::optional<std::size_t> subject = SubjectOf(layout, finding);
-    if (subject) {
-      json.Number(static_cast<std::int64_t>(*subject));
-    } else {
-      json.Raw("null");
-    }
+    json.NumberOrNull(subject);
     json.Raw("}");
   });
   json.Raw(keys.page[PageKeys::kErrors]);
