@@ -186,9 +186,11 @@ TEST_F(HostileInputTest, MemoryRunningOutIsAnErrorNamingTheMap) {
   };
   for (const std::string& command : commands) {
     std::size_t outOfMemory = 0;
-    // Not between 70 and 200 MB: there a run may succeed, slowly, as the C library's allocator
-    // retries what the limit refuses for each allocation of a thread (report: 17 s at 100 MB).
-    for (int megabytes : {24, 40, 70, 200}) {
+    // No more than 70 MB: above it a run may go on, slowly, as the C library's allocator asks
+    // again, at every allocation of a thread, for the arena the limit refuses and falls back to
+    // one mapping an allocation (report: 17 s at 100 MB, extract in a debug build: minutes at
+    // 200 MB).
+    for (int megabytes : {24, 40, 70}) {
       SCOPED_TRACE(command + " under " + std::to_string(megabytes) + " MB");
       std::filesystem::remove_all(dir_.File("out"));
       ProcessResult result = testing::RunShell("ulimit -v " + std::to_string(megabytes * 1024) +
