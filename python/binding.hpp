@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -188,6 +189,9 @@ py::str Text(std::string_view utf8);
 py::object TagAt(const MapPtr& map, std::size_t i);
 // A Map read through `stream`, as Map(path) reads one (the bytes of ill-formed names kept).
 MapPtr ReadThrough(Stream& stream, const std::string& path);
+// The quorvel.Error (or MemoryError) that `thrown`, a Quorvel::Error or std::bad_alloc, is
+// raised as, made but not raised.
+py::object ErrorObjectOf(std::exception_ptr thrown);
 
 // A result's namedtuple made with its values, with no tuple between: the type's own
 // allocation, then each slot set, as tuple.__new__ does for a subclass.

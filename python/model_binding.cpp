@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <future>
 #include <memory>
 #include <optional>
@@ -608,34 +609,67 @@ py::str LayoutSvg(const py::object& source) {
   return Text(svg.Bytes);
 }
 
-void Report(const py::object& source, const py::object& write) {
-  OpenMapPtr opened = OpenSource(source, "source");
+// None once the page is written; for a map whose table cannot be read, the page the tool
+// writes of it (the error, what could be read before it), and then the error, made but not
+// raised: the caller keeps the page and raises it.
+py::object Report(const py::object& source, const py::object& write) {
   PythonWrites sink(write);
+  std::exception_ptr unreadable;
+  std::string path;
+  OpenMapPtr opened;
   try {
-    py::gil_scoped_release release;
-    // As the tool makes the page: the extraction paths on a thread of their own while the
-    // rest is checked, on this one when the system gives none.
-    std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-    auto make = [&opened, threads] { return ExtractPaths(*opened->File, threads); };
-    std::future<ExtractPaths> making;
-    try {
-      making = std::async(std::launch::async, make);
-    } catch (const std::system_error&) {
-      making = std::async(std::launch::deferred, make);
+    opened = OpenSource(source, "source");
+  } catch (const OpenError&) {
+    throw;  // no map to tell of, as with the tool
+  } catch (const Error&) {
+    unreadable = std::current_exception();
+    path = PathBytes(source);
+  }
+  try {
+    if (!unreadable) {
+      py::gil_scoped_release release;
+      // As the tool makes the page: the extraction paths on a thread of their own while the
+      // rest is checked, on this one when the system gives none.
+      std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+      auto make = [&opened, threads] { return ExtractPaths(*opened->File, threads); };
+      std::future<ExtractPaths> making;
+      try {
+        making = std::async(std::launch::async, make);
+      } catch (const std::system_error&) {
+        making = std::async(std::launch::deferred, make);
+      }
+      std::optional<ExtractPaths> paths;
+      auto extractPaths = [&]() -> const ExtractPaths& {
+        if (!paths) paths.emplace(making.get());
+        return *paths;
+      };
+      std::optional<MapExamination> examination;
+      try {
+        examination.emplace(ExamineMap(*opened->File));
+      } catch (const Error&) {  // the file changed or failed under the checks
+        unreadable = std::current_exception();
+        path = opened->File->Path();
+      }
+      if (!unreadable) {
+        Output out(sink);
+        WriteReportPage(out, examination->Layout, examination->Analysis, examination->Report,
+                        extractPaths);
+        out.Flush();
+      }
     }
-    std::optional<ExtractPaths> paths;
-    auto extractPaths = [&]() -> const ExtractPaths& {
-      if (!paths) paths.emplace(making.get());
-      return *paths;
-    };
-    MapExamination examination = ExamineMap(*opened->File);
-    Output out(sink);
-    WriteReportPage(out, examination.Layout, examination.Analysis, examination.Report,
-                    extractPaths);
-    out.Flush();
+    if (!unreadable) return py::none();
+    try {
+      std::rethrow_exception(unreadable);
+    } catch (const Error& e) {
+      py::gil_scoped_release release;
+      Output out(sink);
+      WriteUnreadableReportPage(out, path, e);
+      out.Flush();
+    }
   } catch (const PythonWriteFailed&) {
     sink.RaiseFailure();
   }
+  return ErrorObjectOf(unreadable);
 }
 
 }  // namespace

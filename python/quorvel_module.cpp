@@ -735,6 +735,18 @@ void TranslateErrors(std::exception_ptr thrown) {
   }
 }
 
+py::object ErrorObjectOf(std::exception_ptr thrown) {
+  TranslateErrors(thrown);
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* trace = nullptr;
+  PyErr_Fetch(&type, &value, &trace);
+  PyErr_NormalizeException(&type, &value, &trace);
+  Py_XDECREF(type);
+  Py_XDECREF(trace);
+  return py::reinterpret_steal<py::object>(value);
+}
+
 // ----- Pickling: a Map's every field, and a Map made from them.
 
 template <typename T>

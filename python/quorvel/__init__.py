@@ -298,9 +298,14 @@ def report(source, out):
     """Writes the page `quorvel report` makes of a map (a path or a MapFile): the same bytes. `out` is a binary file (anything with write(bytes)), or a path, whose file is
     replaced whole once the page is written, as the tool replaces it: the page goes to a new
     file beside it first, which is removed when anything fails. A path that is the map itself,
-    or that names something other than a file, is a PlaceError, and nothing is written."""
+    or that names something other than a file, is a PlaceError, and nothing is written.
+    A map whose table cannot be read gets the page the tool writes of it (the error, and what
+    could be read before it), written as any page is, and then its quorvel.Error is raised; a
+    map that cannot be opened (OpenError) gets no page."""
     if hasattr(out, "write"):
-        _quorvel._report(source, out.write)
+        unreadable = _quorvel._report(source, out.write)
+        if unreadable is not None:
+            raise unreadable
         return
     target = _os.fspath(out)
     try:
@@ -326,7 +331,7 @@ def report(source, out):
         raise FileExistsError(_errno.EEXIST, "no temporary name was free", temporary)
     try:
         with open(descriptor, "wb", closefd=True) as file:
-            _quorvel._report(source, file.write)
+            unreadable = _quorvel._report(source, file.write)
         _os.replace(temporary, target)
     except BaseException:
         try:
@@ -334,6 +339,8 @@ def report(source, out):
         except OSError:
             pass
         raise
+    if unreadable is not None:
+        raise unreadable
 
 
 def _is_the_map(source, there):
