@@ -170,6 +170,13 @@ template <>
 struct ColumnOf<std::string> {
   using Type = StringColumn;
 };
+// The names as the file holds their bytes: the Name column, but for the ill-formed names the
+// Map keeps aside.
+struct NameBytes {};
+template <>
+struct ColumnOf<NameBytes> {
+  using Type = StringColumn;
+};
 
 // A column of the tag table, sharing the Map it belongs to.
 template <typename T>
@@ -181,9 +188,37 @@ struct Column {
 };
 using IntColumn = Column<std::int32_t>;
 using StrColumn = Column<std::string>;
+using BytesColumn = Column<NameBytes>;  // Values: the Name column
 
-py::object ValueAt(const IntColumn& column, std::size_t i) { return py::int_((*column.Values)[i]); }
-py::object ValueAt(const StrColumn& column, std::size_t i) { return Text((*column.Values)[i]); }
+// Tag i's value as the column holds it.
+std::int32_t ViewAt(const IntColumn& column, std::size_t i) { return (*column.Values)[i]; }
+std::string_view ViewAt(const StrColumn& column, std::size_t i) { return (*column.Values)[i]; }
+std::string_view ViewAt(const BytesColumn& column, std::size_t i) {
+  const auto& raw = Read(*column.Owner).IllFormedNames;
+  if (!raw.empty()) {
+    auto found = raw.find(i);
+    if (found != raw.end()) return found->second;
+  }
+  return (*column.Values)[i];
+}
+
+// Whether two columns hold the same values in the same order.
+template <typename T>
+bool SameValues(const Column<T>& a, const Column<T>& b) {
+  return a.Values == b.Values || *a.Values == *b.Values;
+}
+// A name's bytes decide its text, and whether they are kept aside.
+bool SameValues(const BytesColumn& a, const BytesColumn& b) {
+  return a.Owner == b.Owner ||
+         (*a.Values == *b.Values && Read(*a.Owner).IllFormedNames == Read(*b.Owner).IllFormedNames);
+}
+
+py::object ValueAt(const IntColumn& column, std::size_t i) { return py::int_(ViewAt(column, i)); }
+py::object ValueAt(const StrColumn& column, std::size_t i) { return Text(ViewAt(column, i)); }
+py::object ValueAt(const BytesColumn& column, std::size_t i) {
+  std::string_view bytes = ViewAt(column, i);
+  return py::bytes(bytes.data(), bytes.size());
+}
 
 // Makes a column's values as Python objects, one after another. The class codes, a few dozen
 // distinct in a table of any size, are made once each and shared.
@@ -385,7 +420,7 @@ bool NeverEqual(PyObject* v) {
          PyTuple_CheckExact(v) || PyList_CheckExact(v) || PyDict_CheckExact(v);
 }
 
-Probe ProbeOf(const py::handle& value, std::int32_t& held) {
+Probe ProbeOf(const IntColumn&, const py::handle& value, std::int32_t& held) {
   PyObject* v = value.ptr();
   if (NeverEqual(v) || PyUnicode_Check(v)) return Probe::Never;
   py::object index;
@@ -413,7 +448,7 @@ Probe ProbeOf(const py::handle& value, std::int32_t& held) {
   return Probe::Compared;
 }
 
-Probe ProbeOf(const py::handle& value, std::string_view& held) {
+Probe ProbeOf(const StrColumn&, const py::handle& value, std::string_view& held) {
   PyObject* v = value.ptr();
   if (NeverEqual(v) || PyLong_Check(v) || PyFloat_Check(v)) return Probe::Never;
   if (!PyUnicode_Check(v)) return Probe::Compared;
@@ -427,19 +462,36 @@ Probe ProbeOf(const py::handle& value, std::string_view& held) {
   return Probe::Held;
 }
 
+Probe ProbeOf(const BytesColumn&, const py::handle& value, std::string_view& held) {
+  PyObject* v = value.ptr();
+  if (PyBytes_CheckExact(v)) {
+    held = std::string_view(PyBytes_AS_STRING(v), static_cast<std::size_t>(PyBytes_GET_SIZE(v)));
+    return Probe::Held;
+  }
+  if (PyByteArray_CheckExact(v)) {  // not changed meanwhile: no Python code runs in the search
+    held = std::string_view(PyByteArray_AS_STRING(v),
+                            static_cast<std::size_t>(PyByteArray_GET_SIZE(v)));
+    return Probe::Held;
+  }
+  if (v == Py_None || PyUnicode_Check(v) || PyLong_Check(v) || PyFloat_Check(v) ||
+      PyTuple_CheckExact(v) || PyList_CheckExact(v) || PyDict_CheckExact(v)) {
+    return Probe::Never;
+  }
+  return Probe::Compared;
+}
+
 // Calls found(i) for each i in [start, stop) whose value == `value`, in order, while it
 // returns true.
 template <typename T, typename Found>
 void ForEachEqual(const Column<T>& column, const py::handle& value, std::size_t start,
                   std::size_t stop, Found found) {
-  using Held = std::conditional_t<std::is_same_v<T, std::string>, std::string_view, T>;
+  using Held = std::conditional_t<std::is_same_v<T, std::int32_t>, std::int32_t, std::string_view>;
   Held held{};
-  Probe probe = ProbeOf(value, held);
+  Probe probe = ProbeOf(column, value, held);
   if (probe == Probe::Never) return;
   if (probe == Probe::Held) {
-    const auto& values = *column.Values;
     for (std::size_t i = start; i < stop; ++i) {
-      if (values[i] == held && !found(i)) return;
+      if (ViewAt(column, i) == held && !found(i)) return;
     }
     return;
   }
@@ -555,7 +607,7 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const char* d
               return py::reinterpret_borrow<py::object>(Py_NotImplemented);
             const Self& a = Python::Self<Self>(self);
             const Self& b = Python::Self<Self>(other);
-            return py::bool_(a.Values == b.Values || *a.Values == *b.Values);
+            return py::bool_(SameValues(a, b));
           },
           "__eq__($self, other, /)\n--\n\nWhether the two columns hold the same values in the "
           "same order.")
@@ -602,17 +654,6 @@ py::object TagAt(const MapPtr& map, std::size_t i) {
 }
 
 // The tag table of one Map.
-// The names' own bytes: b"" for an absent name.
-struct NameBytesColumn {
-  MapPtr Owner;
-  std::size_t Size() const { return Owner->Objects.Name.size(); }
-  py::bytes At(std::size_t i) const {
-    const auto& raw = Read(*Owner).IllFormedNames;
-    auto found = raw.find(i);
-    return py::bytes(found != raw.end() ? found->second : Owner->Objects.Name[i]);
-  }
-};
-
 struct Objects {
   MapPtr Owner;
   std::size_t Size() const { return Owner->Objects.Name.size(); }
@@ -1037,42 +1078,10 @@ void Bind(py::module_& m) {
           "__iter__",
           [](const py::object& self) { return TextIterator::Over(Python::Self<StrColumn>(self)); },
           "__iter__($self, /)\n--\n\nThe values in table order.");
-  py::class_<NameBytesColumn>(m, "BytesColumn", "Each tag's name as the bytes the file holds.")
-      .def(
-          "__len__",
-          [](const py::object& self) { return Python::Self<NameBytesColumn>(self).Size(); },
-          "__len__($self, /)\n--\n\nThe number of tags.")
-      .def(
-          "__getitem__",
-          [](const py::object& self, const py::object& index) -> py::object {
-            const NameBytesColumn& c = Python::Self<NameBytesColumn>(self);
-            if (!PySlice_Check(index.ptr())) return c.At(Index(index, c.Size(), "BytesColumn"));
-            std::size_t start, stop, step, count;
-            if (!index.cast<py::slice>().compute(c.Size(), &start, &stop, &step, &count)) {
-              throw py::error_already_set();
-            }
-            py::list values;
-            for (std::size_t k = 0; k < count; ++k) values.append(c.At(start + k * step));
-            return values;
-          },
-          "__getitem__($self, index, /)\n--\n\nTag `index`'s name bytes (negative from the "
-          "end), or the list of those a slice takes.")
-      .def(
-          "tolist",
-          [](const py::object& self) {
-            const NameBytesColumn& c = Python::Self<NameBytesColumn>(self);
-            py::list values;
-            for (std::size_t i = 0; i < c.Size(); ++i) values.append(c.At(i));
-            return values;
-          },
-          "tolist($self, /)\n--\n\nThe whole column as a list.")
-      .def(
-          "__repr__",
-          [](const py::object& self) {
-            return "<quorvel.BytesColumn of " +
-                   std::to_string(Python::Self<NameBytesColumn>(self).Size()) + ">";
-          },
-          "__repr__($self, /)\n--\n\nThe column's kind and length.");
+  BindColumn<NameBytes>(m, "BytesColumn",
+                        "Each tag's name as the bytes the file holds (b\"\" when absent), in "
+                        "table order: a read-only sequence of bytes that compares by value and "
+                        "searches in C++.");
 
   py::class_<ObjectsIterator>(m, "ObjectsIterator", "The tags of a table, one at a time.")
       .def(
@@ -1125,7 +1134,10 @@ void Bind(py::module_& m) {
           "Name: each tag's name (\"\" when absent).")
       .def_property_readonly(
           "NameBytes",
-          [](const py::object& self) { return NameBytesColumn{Python::Self<Objects>(self).Owner}; },
+          [](const py::object& self) {
+            const Objects& o = Python::Self<Objects>(self);
+            return BytesColumn{o.Owner, &o.Owner->Objects.Name};
+          },
           "NameBytes: each tag's name as the bytes the file holds (b\"\" when absent): two "
           "names that differ in their bytes can decode to the same text.")
       .def(

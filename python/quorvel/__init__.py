@@ -533,8 +533,8 @@ def _iter_in_chunks(self):
 BytesColumn.__iter__ = _iter_in_chunks
 
 # The columns and the tag table are sequences: isinstance(col, Sequence) holds, and they have
-# the methods Sequence promises (IntColumn's and StrColumn's their own, in C++).
-for _cls in (BytesColumn, MapObjectInfo):
+# the methods Sequence promises (the columns' their own, in C++).
+for _cls in (MapObjectInfo,):
     _cls.__contains__ = _contains
     _cls.index = _index
     _cls.count = _count

@@ -68,13 +68,14 @@ class EqualTo:
 def test_columns_search_and_compare_as_sequences(m, sample_map):
     o = m.Objects
     other = quorvel.Map(sample_map).Objects
-    for column in ("Identifier", "Offset", "Size", "Class", "Name"):
+    for column in ("Identifier", "Offset", "Size", "Class", "Name", "NameBytes"):
         values = getattr(o, column).tolist()
         c = getattr(o, column)
         assert c == getattr(other, column) and not (c != getattr(other, column)), column
         assert list(reversed(c)) == values[::-1]
         probes = [values[0], values[-1], values[len(values) // 2]]
-        probes += [2**40, -(2**40), 3.5, "bitm", "", None, b"x", "\ud800", (1,), EqualTo(values[1])]
+        probes += [2**40, -(2**40), 3.5, "bitm", "", None, b"x", b"", bytearray(b"bitm"), "\ud800", (1,)]
+        probes += [EqualTo(values[1]), bytearray(values[1]) if column == "NameBytes" else 0]
         for value in probes:
             assert (value in c) == (value in values), (column, value)
             assert c.count(value) == values.count(value), (column, value)
@@ -91,10 +92,38 @@ def test_columns_search_and_compare_as_sequences(m, sample_map):
     assert o.Size.index(float(o.Size[2])) == o.Size.tolist().index(o.Size[2])
     np = pytest.importorskip("numpy")
     assert o.Identifier.count(np.int64(o.Identifier[1])) == o.Identifier.tolist().count(o.Identifier[1])
-    assert o.Size != o.Offset and o.Class != o.Name
+    assert o.Size != o.Offset and o.Class != o.Name and o.NameBytes != o.Name
     assert (o.Size == o.Size.tolist()) is False  # a column equals a column, not a list
     with pytest.raises(TypeError):
         hash(o.Size)
+
+
+def test_name_bytes_search_and_compare_the_bytes_not_their_text(sample_map):
+    data = sample_map.read_bytes()
+    at = data.index(b"scenery")
+    # Two maps whose name 3 differs only in ill-formed bytes: the same text, other bytes.
+    a, b = (quorvel.Map.from_bytes(data[:at] + bad + data[at + 2 :], "x.map").Objects
+            for bad in (b"\xff\xfe", b"\xfe\xff"))
+    raw = b"\xff\xfeenery\\rocks\\boulder"
+    assert a.Name == b.Name and a.NameBytes != b.NameBytes and a.NameBytes == a.NameBytes
+    assert a.NameBytes != quorvel.Map(sample_map).Objects.NameBytes
+    cases = [  # value, where a has it, where b has it
+        (raw, [3], []),
+        (bytearray(raw), [3], []),
+        (a.Name[3].encode(), [], []),  # the text's own bytes: no name holds them
+        (b.NameBytes[3], [], [3]),
+        (b"", [5], [5]),  # absent
+    ]
+    for value, in_a, in_b in cases:
+        for column, want in ((a.NameBytes, in_a), (b.NameBytes, in_b)):
+            assert (value in column) == bool(want), value
+            assert column.count(value) == len(want), value
+            if want:
+                assert column.index(value) == want[0] and column.index(value, 0, want[0] + 1) == want[0]
+            else:
+                with pytest.raises(ValueError, match="not in the column"):
+                    column.index(value)
+    assert list(reversed(a.NameBytes)) == a.NameBytes.tolist()[::-1] == a.NameBytes[::-1]
 
 
 def test_to_numpy_and_to_pandas_hold_every_field_in_its_type(m):
