@@ -49,3 +49,32 @@ def test_a_typed_script_type_checks(tmp_path):
     script = tmp_path / "typed_usage.py"
     shutil.copy(Path(__file__).with_name("typed_usage.py"), script)
     mypy_strict(script)
+
+
+def test_the_stubs_catch_a_wrong_key_or_field_of_a_result(tmp_path):
+    """to_dict(), hashes() and diff() give types made from the descriptions: a misspelt key or
+    field, or a value used as what it is not, is an error at its line."""
+    pytest.importorskip("mypy")
+    misuses = [
+        'd["Hedaer"]',
+        'd["Header"]["FileSzie"]',
+        'd["Objects"][0]["Nmae"]',
+        'path: int = d["FilePath"]',
+        'name: str = d["Objects"][0]["Name"]',  # None for a tag with none
+        "m.hashes()[0].hex()",  # None for data not within the file
+        "digests: list[str] = m.hashes()",
+        "quorvel.MapFile('a.map').hashes(threads='2')",
+        "c.Summary.Verdit",
+        "c.Fields[0].Befor",
+        "c.Tags[0].Before.Name",  # None for a tag on one side alone
+        "stat: list[int] = c.Summary.Stat",
+        "quorvel.diff('a.map', 'b.map', key='names')",
+    ]
+    bad = tmp_path / "bad.py"
+    head = "import quorvel\nm = quorvel.Map('a.map')\nd = m.to_dict()\nc = quorvel.diff('a.map', 'b.map')\n"
+    bad.write_text(head + "\n".join(misuses) + "\n")
+    done = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-incremental", str(bad)],
+                          capture_output=True, text=True)
+    for line, misuse in enumerate(misuses, start=head.count("\n") + 1):
+        assert f"bad.py:{line}: error" in done.stdout, (misuse, done.stdout)
+    assert done.stdout.count(": error") == len(misuses), done.stdout
