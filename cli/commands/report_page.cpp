@@ -4,6 +4,11 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "cli/commands/commands.hpp"
 #include "cli/replaced_file.hpp"
@@ -48,6 +53,12 @@ int WriteUnreadableReport(const Options& options, const Error& error) {
 
 int WriteReport(const Options& options) {
   const std::string& path = options.Paths.front();
+#ifdef __GLIBC__
+  // One map, whose big arrays are each freed once the page no longer needs them: mapped on
+  // their own, each goes back to the system when freed, where the tool would keep it for a
+  // next map (main()). On a million tags the peak is some 35 MB lower.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   try {
     // What the page is made of is kept to the end of the process: freeing a million tags'
     // strings one by one took a sixth of the time, and the system takes the memory back at once.
@@ -78,7 +89,11 @@ int WriteReport(const Options& options) {
     };
     const MapExamination* examined = nullptr;
     try {
-      examined = &held.Examination.emplace(ExamineMap(held.File, options.Check.Checks));
+      MapExamination& made = held.Examination.emplace(ExamineMap(held.File, options.Check.Checks));
+      // The page shows the gaps and overlaps, not every region: 24 bytes a tag freed while the
+      // paths are still in the making.
+      std::vector<Region>().swap(made.Analysis.Regions);
+      examined = &made;
     } catch (const Error& e) {  // the file changed or failed under the checks
       return WriteUnreadableReport(options, e);
     }
