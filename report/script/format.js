@@ -43,6 +43,13 @@ function quoted(name, most = 200) {
   if (end >= name.length) return visible(name);
   return visible(name.slice(0, end)) + '\u2026(' + new TextEncoder().encode(name).length + ' bytes)';
 }
+// Whether the keys typed at a node are its own text (a text field), not the page's: a tick
+// box, a radio button or a list leaves the page's keys to the page.
+function isTextField(node) {
+  if (node instanceof HTMLTextAreaElement) return true;
+  return node instanceof HTMLInputElement &&
+      !['checkbox', 'radio', 'button', 'submit', 'reset', 'range', 'color', 'file'].includes(node.type);
+}
 function element(tag, className, text) {
   const node = document.createElement(tag);
   if (className) node.className = className;

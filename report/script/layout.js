@@ -582,8 +582,7 @@ const layout = (function () {
   // focus (elsewhere they move the table's selection).
   document.addEventListener('keydown', (event) => {
     const target = event.target;
-    if (target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement ||
-        target instanceof HTMLSelectElement || event.altKey || event.ctrlKey || event.metaKey) return;
+    if (isTextField(target) || event.altKey || event.ctrlKey || event.metaKey) return;
     const keys = {
       '+': () => zoom(0.5), '=': () => zoom(0.5), '-': () => zoom(2), '_': () => zoom(2),
       '0': () => setView(...fileView),

@@ -1,6 +1,8 @@
 // The page's start: the keys, the filter's inputs, then everything drawn once.
 document.addEventListener('keydown', (event) => {
-  const typing = event.target instanceof HTMLInputElement || event.target instanceof HTMLTextAreaElement;
+  const typing = isTextField(event.target);
+  // The arrows of a list or of a radio group are their own.
+  const ownArrows = event.target instanceof HTMLSelectElement || event.target.type === 'radio';
   if (event.key === '/' && !typing) {
     event.preventDefault();
     filterInputs.name.focus();
@@ -11,7 +13,7 @@ document.addEventListener('keydown', (event) => {
     event.target.blur();
     return;
   }
-  if (typing || event.altKey || event.ctrlKey || event.metaKey || shown.length === 0) return;
+  if (typing || ownArrows || event.altKey || event.ctrlKey || event.metaKey || shown.length === 0) return;
   const at = selected >= 0 ? indexInShown(selected) : -1;
   const moves = {
     'ArrowDown': at + 1, 'ArrowUp': at - 1, 'PageDown': at + table.pageRows(),

@@ -5,6 +5,12 @@ function select(tag, how) {
   if (at >= 0) table.reveal(at); else table.render();
   describeSelected();
   layout.highlight(tag, how && how.from === 'table');
+  // A row chosen in the table (by a key, say End) is brought into the window too: the table's
+  // view reaches below the window's bottom at 1366 x 768.
+  if (how && how.from === 'table') {
+    const row = document.querySelector('#tag-body tr[aria-selected="true"]');
+    if (row) row.scrollIntoView({block: 'nearest'});
+  }
 }
 // The findings that name each tag, made when first asked for.
 let findingsOfTag = null;

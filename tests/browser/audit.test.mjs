@@ -1,0 +1,107 @@
+// The report page as a user works it in a window of its own size, the page not scrolled for
+// them: what a key moves to is in the window, and the layout's keys answer wherever the focus
+// is but in a text field. Every map is built here.
+import {after, before, describe, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {frames, launch, open, reportOf, sampleMap, selectedRow, shot, syntheticMap} from './helpers.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser?.close(); });
+
+// The selected row's box against the window and the table's view, and whether a click at its
+// middle would land on it.
+function selectedInWindow(page) {
+  return page.evaluate(() => {
+    const row = document.querySelector('#tag-body tr[aria-selected="true"]');
+    if (!row) return {row: null};
+    const box = row.getBoundingClientRect();
+    const view = document.getElementById('table-scroll').getBoundingClientRect();
+    const hit = document.elementFromPoint(box.left + 20, (box.top + box.bottom) / 2)?.closest('tr');
+    return {
+      row: Number(row.dataset.number),
+      inWindow: box.top >= -0.5 && box.bottom <= innerHeight + 0.5,
+      inTable: box.top >= view.top - 0.5 && box.bottom <= view.bottom + 0.5,
+      hit: hit === row,
+    };
+  });
+}
+
+describe('the table\'s keys', () => {
+  const count = 1200;
+  for (const [width, height] of [[1366, 768], [1920, 1080], [700, 800]]) {
+    test(`bring the row they select into the window: ${width} x ${height}`, async () => {
+      const {page, problems} = await open(browser, reportOf(syntheticMap(count)), {width, height});
+      // A row the window shows, clicked without scrolling the page.
+      const first = await page.evaluate(() => {
+        const rows = [...document.querySelectorAll('#tag-body tr[data-number]')];
+        return Number(rows.find((r) => r.getBoundingClientRect().bottom <= innerHeight).dataset.number);
+      });
+      await page.click(`#tag-body tr[data-number="${first}"]`);
+      const cases = [
+        {key: 'End', row: count - 1},
+        {key: 'Home', row: 0},
+        {key: 'PageDown'},
+        {key: 'PageDown'},
+        {key: 'ArrowDown'},
+        {key: 'End', row: count - 1},
+        {key: 'ArrowUp', row: count - 2},
+      ];
+      for (const c of cases) {
+        await page.keyboard.press(c.key);
+        await frames(page);
+        const seen = await selectedInWindow(page);
+        const label = `${c.key}: ${JSON.stringify(seen)}`;
+        if (c.row !== undefined) assert.equal(seen.row, c.row, label);
+        assert.deepEqual([seen.inWindow, seen.inTable, seen.hit], [true, true, true], label);
+      }
+      await page.keyboard.press('End');
+      await frames(page);
+      await shot(page, `keys-last-row-${width}`);
+      assert.deepEqual(await selectedRow(page), [count - 1]);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+});
+
+describe('the layout\'s keys', () => {
+  test('answer after a tick box, a radio button or a button took the focus, not in a text field', async () => {
+    const {page, problems} = await open(browser, reportOf(sampleMap()), {width: 1366, height: 768});
+    const shown = async () => {
+      const text = await page.$eval('#layout-range', (node) => node.textContent);
+      const [, from, to] = /^0x([0-9A-F]+) to 0x([0-9A-F]+)/.exec(text);
+      return parseInt(to, 16) - parseInt(from, 16);
+    };
+    const whole = await shown();
+    const cases = [
+      {focus: '#filter-findings', click: true},
+      {focus: '#name-case', click: true},
+      {focus: 'input[name="treemap-by"][value="class"]', click: true},
+      {focus: '#zoom-file'},
+      {focus: '#theme'},
+      {focus: '#filter-class', text: true},
+      {focus: '#extract-folder', text: true},
+    ];
+    for (const c of cases) {
+      await page.click('#zoom-file');
+      if (c.click) await page.click(c.focus); else await page.focus(c.focus);
+      const label = c.focus;
+      await page.keyboard.press('+');
+      if (c.text) {
+        assert.equal(await shown(), whole, label);
+        continue;
+      }
+      assert.ok(await shown() < whole * 0.75, `${label}: + zooms in`);
+      await page.keyboard.press('0');
+      assert.equal(await shown(), whole, `${label}: 0 shows the whole file`);
+    }
+    // "/" goes to the name filter from a tick box as from anywhere outside a text field.
+    await page.click('#filter-findings');
+    await page.click('#filter-findings');
+    await page.keyboard.press('/');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'filter-name');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
