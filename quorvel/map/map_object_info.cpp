@@ -107,8 +107,9 @@ void MapObjectInfo::ReadTable(BinaryReader& br, std::size_t count, std::int32_t 
   stream.SetPosition(fileTableOffset);
   for (std::size_t j = 0; j < count; ++j) {
     if constexpr (kTraced) trace->NameOffsets.push_back(stream.Position());
+    const std::size_t before = Name.chars_.size();
     br.AppendNulTerminatedString(Name.chars_);
-    Name.ends_.push_back(Name.chars_.size());
+    Name.Appended(Name.chars_.size() - before);
   }
   if constexpr (kTraced) trace->NamesEnd = stream.Position();
 }

@@ -1,7 +1,9 @@
 #ifndef QUORVEL_MAP_STRING_COLUMN_HPP_
 #define QUORVEL_MAP_STRING_COLUMN_HPP_
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <stdexcept>
@@ -17,6 +19,10 @@ namespace Quorvel {
 /// of a million names is two allocations, not a million, so it is read, copied and freed in
 /// about the time its bytes take. Read-only as a sequence: element i is a std::string_view into
 /// the column, valid while the column lives unchanged.
+///
+/// An end takes four bytes (with a note of each 4 GiB passed, for a column that big), and
+/// none while every string has the same length, as class codes do: a million names' ends take
+/// 4 MB and a million four-byte codes' none.
 ///
 /// Plain data: any number of threads may read it at once; one that is changed must not be read
 /// meanwhile.
@@ -115,14 +121,15 @@ class QUORVEL_API StringColumn {
   }
 
   /// The number of strings.
-  std::size_t size() const noexcept { return ends_.size(); }
+  std::size_t size() const noexcept { return count_; }
   /// True when it holds no string.
-  bool empty() const noexcept { return ends_.empty(); }
+  bool empty() const noexcept { return count_ == 0; }
 
   /// Element `i`, which must be below size().
   std::string_view operator[](std::size_t i) const noexcept {
-    std::size_t start = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(chars_.data() + start, ends_[i] - start);
+    if (uniform_) return std::string_view(chars_.data() + i * width_, width_);
+    std::size_t start = i == 0 ? 0 : End(i - 1);
+    return std::string_view(chars_.data() + start, End(i) - start);
   }
   /// Element `i`; throws std::out_of_range when `i` is not below size().
   std::string_view at(std::size_t i) const {
@@ -145,13 +152,19 @@ class QUORVEL_API StringColumn {
 
   /// Room for `count` strings of `chars` bytes in all, taken at once.
   void reserve(std::size_t count, std::size_t chars = 0) {
-    ends_.reserve(count);
+    expected_ = std::max(expected_, count);
+    if (!uniform_) ends_.reserve(count);
     chars_.reserve(chars);
   }
   /// Appends `s` as the last element.
   void push_back(std::string_view s) {
     chars_.append(s.data(), s.size());
-    ends_.push_back(chars_.size());
+    try {
+      Appended(s.size());
+    } catch (...) {
+      chars_.resize(chars_.size() - s.size());
+      throw;
+    }
   }
   /// push_back(), for code written for a vector.
   void emplace_back(std::string_view s) { push_back(s); }
@@ -159,24 +172,75 @@ class QUORVEL_API StringColumn {
   void clear() noexcept {
     chars_.clear();
     ends_.clear();
+    wraps_.clear();
+    count_ = 0;
+    width_ = 0;
+    uniform_ = true;
   }
 
   /// Every element's bytes back to back, with no separator.
   std::string_view Chars() const noexcept { return chars_; }
-  /// Where each element ends in Chars(); element i starts where i - 1 ends (0 for the first).
-  const std::vector<std::size_t>& Ends() const noexcept { return ends_; }
+  /// Where element `i` (below size()) ends in Chars(); it starts where i - 1 ends (0 for the
+  /// first).
+  std::size_t End(std::size_t i) const noexcept {
+    if (uniform_) return (i + 1) * width_;
+    std::size_t end = ends_[i];
+    if (!wraps_.empty()) {
+      auto passed = static_cast<std::uint64_t>(std::upper_bound(wraps_.begin(), wraps_.end(), i) -
+                                               wraps_.begin());
+      end += static_cast<std::size_t>(passed << 32);
+    }
+    return end;
+  }
 
   /// The same strings in the same order.
   friend bool operator==(const StringColumn& a, const StringColumn& b) {
-    return a.ends_ == b.ends_ && a.chars_ == b.chars_;
+    // Whether the ends are kept depends only on the strings' lengths.
+    return a.count_ == b.count_ && a.chars_ == b.chars_ && a.ends_ == b.ends_ &&
+           a.wraps_ == b.wraps_;
   }
   /// Not the same strings in the same order.
   friend bool operator!=(const StringColumn& a, const StringColumn& b) { return !(a == b); }
 
  private:
   friend class MapObjectInfo;  // reads names straight into the buffer
+
+  // Counts the `length` bytes just put at the end of chars_ as the last element.
+  void Appended(std::size_t length) {
+    if (uniform_) {
+      if (count_ == 0) width_ = length;
+      if (length == width_) {
+        ++count_;
+        return;
+      }
+      KeepEnds();
+    }
+    AddEnd(ends_, wraps_, chars_.size());
+    ++count_;
+  }
+  // The first string of another length: from now on each end is kept.
+  void KeepEnds() {
+    std::vector<std::uint32_t> ends;
+    std::vector<std::size_t> wraps;
+    ends.reserve(std::max(expected_, count_ + 1));
+    for (std::size_t i = 0; i < count_; ++i) AddEnd(ends, wraps, (i + 1) * width_);
+    ends_.swap(ends);
+    wraps_.swap(wraps);
+    uniform_ = false;
+  }
+  static void AddEnd(std::vector<std::uint32_t>& ends, std::vector<std::size_t>& wraps,
+                     std::uint64_t end) {
+    while (wraps.size() < (end >> 32)) wraps.push_back(ends.size());
+    ends.push_back(static_cast<std::uint32_t>(end));
+  }
+
   std::string chars_;
-  std::vector<std::size_t> ends_;
+  std::vector<std::uint32_t> ends_;  // the low 32 bits of each end; empty while uniform_
+  std::vector<std::size_t> wraps_;   // for each 4 GiB the ends pass, the first to pass it
+  std::size_t count_ = 0;
+  std::size_t width_ = 0;     // every string's length, while uniform_
+  std::size_t expected_ = 0;  // the count reserve() was given
+  bool uniform_ = true;
 };
 
 }  // namespace Quorvel
