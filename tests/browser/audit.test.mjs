@@ -3,7 +3,7 @@
 // is but in a text field. Every map is built here.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {frames, launch, open, reportOf, sampleMap, selectedRow, shot, syntheticMap} from './helpers.mjs';
+import {buildMap, frames, launch, open, reportOf, sampleMap, selectedRow, shot, syntheticMap} from './helpers.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -103,5 +103,26 @@ describe('the layout\'s keys', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'filter-name');
     assert.deepEqual(problems, []);
     await page.close();
+  });
+});
+
+describe('the table\'s columns', () => {
+  test('a class code shown with escapes reads whole, as the others do, at 700 and 1366 px', async () => {
+    // Codes of four bytes each: controls the page shows as \u{..}, one of four letters.
+    const mapPath = buildMap('class-escapes.map', [['ab\u0001\u0002', 1, 10, 'a'], ['\u007f\u001f\u0007\u001b', 2, 10, 'b\\c'],
+      ['zzzz', 3, 10, 'd']]);
+    for (const width of [700, 1366]) {
+      const {page, problems} = await open(browser, reportOf(mapPath), {width, height: 768});
+      const cells = await page.$$eval('#tag-body tr[data-number]', (rows) => rows.map((row) => {
+        const td = row.cells[1];
+        return {text: td.textContent, whole: td.scrollWidth <= td.clientWidth + 1};
+      }));
+      const label = `${width} px: ${JSON.stringify(cells)}`;
+      assert.deepEqual(cells.map((c) => c.text), ['ab\\u{1}\\u{2}', '\\u{7f}\\u{1f}\\u{7}\\u{1b}', 'zzzz'], label);
+      assert.ok(cells.every((c) => c.whole), label);
+      if (width === 700) await shot(page, 'class-escapes-700');
+      assert.deepEqual(problems, []);
+      await page.close();
+    }
   });
 });
