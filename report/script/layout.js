@@ -141,6 +141,13 @@ const layout = (function () {
   function sideName(side) {
     return side.Kind === 'tag' ? 'tag ' + side.Number : side.Kind;
   }
+  // How wide a small region's name is drawn, in the font page.css gives .small-label.
+  let labelContext = null;
+  function smallLabelWidth(text) {
+    labelContext = labelContext ?? document.createElement('canvas').getContext('2d');
+    labelContext.font = '9px system-ui, sans-serif';
+    return Math.ceil(labelContext.measureText(text).width);
+  }
   function drawAxis(group) {
     const spanBytes = v1 - v0;
     let step = 2 ** Math.ceil(Math.log2(spanBytes / 8));
@@ -274,16 +281,22 @@ const layout = (function () {
         // A region too narrow for its name has it above the row, in the first of two lines
         // with room, and a wider target for the pointer.
         // Where neither has, the name joins the last label: the regions lie a pixel or two apart.
-        const line = labelsEnd.findIndex((end) => x > end);
+        // A name that would run past the drawing's right edge ends at it.
+        const own = smallLabelWidth(region.Kind);
+        const at = Math.max(labelWidth - 2, Math.min(x, width - 2 - own));
+        const line = labelsEnd.findIndex((end) => at > end);
         if (line >= 0) {
-          lastLabel = svgElement('text', {class: 'small-label', x, y: rows.structure[0] - 2 - 8 * (1 - line)});
+          lastLabel = svgElement('text', {class: 'small-label', x: at, y: rows.structure[0] - 2 - 8 * (1 - line)});
           lastLabel.textContent = region.Kind;
           lastLabel.dataset.line = String(line);
           fragment.appendChild(lastLabel);
-          labelsEnd[line] = x + region.Kind.length * 5 + 4;
+          labelsEnd[line] = at + own + 4;
         } else if (lastLabel) {
           lastLabel.textContent += ', ' + region.Kind;
-          labelsEnd[Number(lastLabel.dataset.line)] += region.Kind.length * 5 + 10;
+          const joined = smallLabelWidth(lastLabel.textContent);
+          const from = Math.max(labelWidth - 2, Math.min(Number(lastLabel.getAttribute('x')), width - 2 - joined));
+          lastLabel.setAttribute('x', from);
+          labelsEnd[Number(lastLabel.dataset.line)] = from + joined + 4;
         }
       }
       if (w < 8) {

@@ -3,7 +3,8 @@
 // is but in a text field. Every map is built here.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {buildMap, frames, launch, open, reportOf, sampleMap, selectedRow, shot, syntheticMap} from './helpers.mjs';
+import {join} from 'node:path';
+import {SHOTS, buildMap, frames, launch, open, reportOf, sampleMap, selectedRow, shot, syntheticMap} from './helpers.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -121,6 +122,32 @@ describe('the table\'s columns', () => {
       assert.deepEqual(cells.map((c) => c.text), ['ab\\u{1}\\u{2}', '\\u{7f}\\u{1f}\\u{7}\\u{1b}', 'zzzz'], label);
       assert.ok(cells.every((c) => c.whole), label);
       if (width === 700) await shot(page, 'class-escapes-700');
+      assert.deepEqual(problems, []);
+      await page.close();
+    }
+  });
+});
+
+describe('the layout\'s labels', () => {
+  test('the names of small regions stay inside the drawing, at its right edge too', async () => {
+    // A small map: the index header, the tag table, the names and meta lie at the file's end,
+    // each a few pixels wide in the whole file's view.
+    const mapPath = buildMap('small-regions.map', [['bitm', 1, 10, 'a'], ['snd!', 2, 10, 'b\\c']]);
+    for (const width of [700, 1366]) {
+      const {page, problems} = await open(browser, reportOf(mapPath), {width, height: 768});
+      const labels = await page.$eval('#layout-svg', (svg) => {
+        const edge = svg.getBoundingClientRect();
+        return [...svg.querySelectorAll('text.small-label')].map((text) => {
+          const box = text.getBoundingClientRect();
+          return {text: text.textContent, inside: box.left >= edge.left && box.right <= edge.right + 0.5};
+        });
+      });
+      const label = `${width} px: ${JSON.stringify(labels)}`;
+      for (const kind of ['index-header', 'tag-table', 'names']) {
+        assert.ok(labels.some((l) => l.text.split(', ').includes(kind)), `${kind}: ${label}`);
+      }
+      assert.ok(labels.every((l) => l.inside), label);
+      if (width === 700) await (await page.$('#layout')).screenshot({path: join(SHOTS, 'small-regions-700.png')});
       assert.deepEqual(problems, []);
       await page.close();
     }
