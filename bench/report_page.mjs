@@ -1,8 +1,10 @@
 // Times the report page in headless chromium: how long after navigation a report is ready
 // (its table and layout drawn), and how long a keystroke in the name filter takes to update
-// the table, for maps of 100,000 and 1,000,000 tags built by the project's map builder. Also
-// the page's weight per tag, and how long a sort by a column takes. Run by bench/report.sh,
-// which builds and installs what it needs.
+// the table, for maps of 100,000 and 1,000,000 tags built by the project's map builder: the
+// first key at once after ready in each of the filter's modes (wildcard, contains, either in
+// any case), each on a page of its own, and, on a page left alone, the longest task the page
+// runs in the two seconds from ready (what a key pressed then may wait for). Also the page's weight per tag, and how long a sort
+// by a column takes. Run by bench/report.sh, which builds and installs what it needs.
 import {execFileSync} from 'node:child_process';
 import {createRequire} from 'node:module';
 import {existsSync, statSync} from 'node:fs';
@@ -46,11 +48,66 @@ for (const count of counts) {
   const keystroke = [];
   const firstKeystroke = [];
   const sorts = [];
-  for (let run = 0; run < runs; run++) {
+  // Per mode: the first keystroke and the next two.
+  // Each with its keys, each changing the count: the first at once after ready.
+  const modes = {'wildcard': [false, false], 'contains': [true, false, ['l', 'v', 'Backspace']],
+    'wildcard, any case': [false, true, ['B', '*', 'Backspace']],
+    'contains, any case': [true, true, ['L', 'V', 'Backspace']]};
+  const perMode = Object.fromEntries(Object.keys(modes).map((mode) => [mode, {first: [], next: []}]));
+  const longestTask = [];
+  const open = async () => {
     const page = await browser.newPage();
     await page.setViewport({width: 1280, height: 900});
+    // Tasks of 50 ms or more, as the browser reports them, with their starts.
+    await page.evaluateOnNewDocument(() => {
+      window.benchTasks = [];
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.benchTasks.push([entry.startTime, entry.duration]);
+      }).observe({type: 'longtask', buffered: true});
+    });
     await page.goto(pathToFileURL(html).href, {waitUntil: 'load', timeout: 600000});
     await page.waitForSelector('body[data-ready="true"]', {timeout: 600000});
+    return page;
+  };
+  // From the key's event to the next frame after the count changed.
+  const press = async (page, key) => {
+    const before = await page.$eval('[data-count]', (c) => c.textContent);
+    const started = await page.evaluate(() => performance.now());
+    await page.keyboard.press(key);
+    await page.waitForFunction((was) => document.querySelector('[data-count]').textContent !== was,
+        {polling: 'raf', timeout: 60000}, before);
+    return page.evaluate((t0) => performance.now() - t0, started);
+  };
+  // The longest task (its part from ready on) in the first two seconds after ready.
+  const longestAfterReady = async (page) => {
+    await new Promise((done) => setTimeout(done, 2000));
+    return page.evaluate(() => {
+      const ready = Number(document.body.dataset.readyAt);
+      return Math.max(0, ...window.benchTasks.filter(([start, length]) => start + length > ready)
+          .map(([start, length]) => start + length - Math.max(start, ready)));
+    });
+  };
+  for (let run = 0; run < runs; run++) {
+    for (const [mode, [contains, anyCase, keys]] of Object.entries(modes)) {
+      if (mode === 'wildcard') continue;  // measured on the page below
+      const page = await open();
+      // The mode set and a key pressed as at once after ready as the page lets them.
+      await page.evaluate((contains, anyCase) => {
+        const select = document.getElementById('name-mode');
+        select.value = contains ? 'contains' : 'wildcard';
+        select.dispatchEvent(new Event('change'));
+        const box = document.getElementById('name-case');
+        if (box.checked !== anyCase) box.click();
+      }, contains, anyCase);
+      await page.focus('[data-filter="name"]');
+      perMode[mode].first.push(await press(page, keys[0]));
+      for (const key of keys.slice(1)) perMode[mode].next.push(await press(page, key));
+      await page.close();
+    }
+    const idle = await open();
+    longestTask.push(await longestAfterReady(idle));
+    await idle.close();
+    const page = await open();
     // From the start of navigation to the moment the page said it was ready, by the page's
     // own clock, after the frame that draws it.
     ready.push(await page.evaluate(() => new Promise((done) =>
@@ -59,20 +116,14 @@ for (const count of counts) {
     // first, which takes no tag), Backspace (every tag again), then after "*" (every tag),
     // "1" (a tenth of them) and Backspace.
     await page.focus('[data-filter="name"]');
-    const press = async (key) => {
-      const before = await page.$eval('[data-count]', (c) => c.textContent);
-      const started = await page.evaluate(() => performance.now());
-      await page.keyboard.press(key);
-      await page.waitForFunction((was) => document.querySelector('[data-count]').textContent !== was,
-          {polling: 'raf', timeout: 60000}, before);
-      return page.evaluate((t0) => performance.now() - t0, started);
-    };
-    firstKeystroke.push(await press('l'));
-    keystroke.push(await press('Backspace'));
+    firstKeystroke.push(await press(page, 'l'));
+    keystroke.push(await press(page, 'Backspace'));
+    perMode.wildcard.first.push(firstKeystroke.at(-1));
+    perMode.wildcard.next.push(keystroke.at(-1));
     await page.keyboard.type('*');
     await new Promise((done) => setTimeout(done, 1000));
-    keystroke.push(await press('1'));
-    keystroke.push(await press('Backspace'));
+    keystroke.push(await press(page, '1'));
+    keystroke.push(await press(page, 'Backspace'));
     // Sorting: from the heading's click to the frame after the sort, by each column and back.
     for (const key of ['name', 'name', 'class', 'size', 'id', 'number']) {
       sorts.push(await page.evaluate((column) => new Promise((done) => {
@@ -89,5 +140,10 @@ for (const count of counts) {
       `ready ${median(ready).toFixed(0)} ms after navigation, name filter: first keystroke ${median(firstKeystroke).toFixed(0)} ms, ` +
       `others ${median(keystroke).toFixed(0)} ms, sorting: median ${median(sorts).toFixed(0)} ms, slowest ${Math.max(...sorts).toFixed(0)} ms ` +
       `(medians of ${runs} runs)`);
+  const list = (values) => values.map((v) => v.toFixed(0)).join(' ');
+  for (const [mode, {first, next}] of Object.entries(perMode)) {
+    console.log(`  ${mode}: first keystroke ${list(first)} ms, next ${list(next)} ms`);
+  }
+  console.log(`  ready ${list(ready)} ms; longest task in the 2 s from ready ${list(longestTask)} ms`);
 }
 await browser.close();

@@ -10,7 +10,7 @@
 function globMatcher(pattern) {
   // Stars alone take every name: no name needs the general matcher then.
   if (pattern !== '' && /^\*+$/.test(pattern)) {
-    return {minLength: 0, maxLength: Infinity, lead: '', test: () => true};
+    return {minLength: 0, maxLength: Infinity, lead: '', all: true, test: () => true};
   }
   const chars = Array.from(pattern, (c) => c.codePointAt(0));
   const close = 0x5D;
@@ -107,9 +107,19 @@ function globMatcher(pattern) {
       }
     }
   }
+  // Literals and stars alone, as most patterns are, in the shapes a name can be judged by
+  // without the general matcher: 'starts' (abc*), 'ends' (*abc) and 'contains' (*abc*).
+  let shape = null;
+  const middle = runs.slice(1, last).filter((run) => run !== '');
+  if (last > 0 && runs.every((run) => typeof run === 'string') && middle.length <= 1) {
+    if (middle.length === 0 && runs[last] === '') shape = {kind: 'starts', text: runs[0]};
+    else if (middle.length === 0 && runs[0] === '') shape = {kind: 'ends', text: runs[last]};
+    else if (runs[0] === '' && runs[last] === '') shape = {kind: 'contains', text: middle[0]};
+  }
   return {
     minLength,
     maxLength,
+    shape,
     lead: typeof runs[0] === 'string' ? runs[0] : '',
     test(text) {
       let t = fitAt(runs[0], text, 0);

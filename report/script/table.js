@@ -113,74 +113,6 @@ function reversedRange(pattern) {
 // The tags named by a finding, for the "with findings" filter and the rows' marks.
 const flagged = new Uint8Array(tagCount);
 for (const finding of data.Findings) for (const t of finding.Tags) if (t < tagCount) flagged[t] = 1;
-// Names in lower case, for matching without regard to case; made when first asked for.
-// Made a slice at a time once "ignore case" is ticked, so that the first keystroke after it
-// finds them made, or all at once when asked for earlier.
-const lowerNames = new Array(tagCount);
-let lowered = 0;
-function lowerNamesTo(upTo) {
-  const n = allNames();
-  for (; lowered < upTo; lowered++) lowerNames[lowered] = n[lowered].toLowerCase();
-}
-function namesLowered() {
-  lowerNamesTo(tagCount);
-  return lowerNames;
-}
-function lowerNamesLater() {
-  lowerNamesTo(Math.min(tagCount, lowered + 50000));
-  if (lowered < tagCount) setTimeout(lowerNamesLater, 0);
-}
-// "contains" searches all names at once: joined with NUL (which no name holds, as the file
-// ends each with one) into one string, where the engine's own search runs from match to
-// match, a match naming the tag whose span holds it. Made when first asked for; in lower case
-// too, unless lowering changes some lengths (then it is name by name).
-let joinedNames = null;
-let joinedLower = null;
-let joinedStarts = null;  // where each name starts in them, and where the last ends
-function namesContaining(text, anyCase) {
-  if (joinedNames === null) {
-    const n = allNames();
-    joinedNames = n.join('\0');
-    joinedStarts = new Float64Array(tagCount + 1);
-    let at = 0;
-    for (let i = 0; i < tagCount; i++) {
-      joinedStarts[i] = at;
-      at += n[i].length + 1;
-    }
-    joinedStarts[tagCount] = at;
-  }
-  const hits = new Uint8Array(tagCount);
-  if (text.includes('\0')) return hits;
-  if (anyCase && joinedLower === null) {
-    const lower = joinedNames.toLowerCase();
-    joinedLower = lower.length === joinedNames.length ? lower : false;
-  }
-  if (anyCase && joinedLower === false) {
-    const lower = namesLowered();
-    for (let i = 0; i < tagCount; i++) if (lower[i].includes(text)) hits[i] = 1;
-    return hits;
-  }
-  const all = anyCase ? joinedLower : joinedNames;
-  let tag = 0;
-  for (let at = all.indexOf(text, 0); at >= 0; at = all.indexOf(text, joinedStarts[tag + 1])) {
-    // The name holding `at`: the last that starts at or before it, found by steps that double
-    // from the one before (matches lie mostly a name or a few on), then halving.
-    let lo = tag, step = 1;
-    while (lo + step < tagCount && joinedStarts[lo + step] <= at) {
-      lo += step;
-      step *= 2;
-    }
-    let hi = Math.min(tagCount - 1, lo + step - 1);
-    while (lo < hi) {
-      const mid = (lo + hi + 1) >> 1;
-      if (joinedStarts[mid] <= at) lo = mid; else hi = mid - 1;
-    }
-    tag = lo;
-    hits[tag] = 1;
-    if (tag + 1 >= tagCount) break;
-  }
-  return hits;
-}
 const nameMode = $('name-mode');
 const nameCase = $('name-case');
 const withFindings = $('filter-findings');
@@ -239,16 +171,9 @@ function applyFilter() {
   let pattern = null;
   if (nameText !== '' && !noTag) {
     const text = anyCase ? nameText.toLowerCase() : nameText;
-    if (contains) {
-      const hits = namesContaining(text, anyCase);
-      pattern = {test: (tag) => hits[tag] === 1};
-    } else {
-      pattern = globMatcher(text);
-    }
+    pattern = contains ? containsTester(text, anyCase) : nameTester(globMatcher(text), anyCase);
+    holdNameSlices();
   }
-  const n = pattern && !contains && anyCase ? namesLowered() : null;
-  const byName = pattern && !contains && !anyCase ? nameTester(pattern) : null;
-  if (byName) holdNameSlices();
   const onlyFlagged = withFindings.checked;
   const taken = new Uint32Array(noTag ? 0 : number >= 0 ? 1 : tagCount);
   let count = 0;
@@ -262,7 +187,7 @@ function applyFilter() {
       if (wanted && !wanted[cls[i]]) continue;
       if (identifier !== null && ids[i] !== identifier) continue;
       if (onlyFlagged && !flagged[i]) continue;
-      if (pattern && !(byName ? byName(i) : pattern.test(n ? n[i] : i))) continue;
+      if (pattern && !pattern(i)) continue;
       taken[count++] = i;
       if (sizes[i] > 0) bytes += sizes[i];
     }
@@ -315,7 +240,7 @@ for (const control of [nameMode, nameCase, withFindings]) {
   control.addEventListener('change', () => {
     describeNameMode();
     applyFilter();
-    if (control === nameCase && nameCase.checked && lowered === 0) setTimeout(lowerNamesLater, 0);
+    if (control === nameCase && nameCase.checked) wantLowNames();
   });
 }
 describeNameMode();

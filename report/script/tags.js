@@ -75,9 +75,10 @@ function folderPathOf(folder) {
 function nameOf(tag) {
   return T.inFolder(tag) ? prefixOf(T.folderOf(tag)) + T.Name[tag] : T.Name[tag];
 }
-// Every name, for matching and sorting: made a slice at a time once the page is drawn (and
-// flattened, as the matcher wants one run of characters, not the joined pieces), or all at
-// once when asked for earlier, so that the first keystroke in the name filter is quick too.
+// Every name, for the wildcard: made a slice at a time once the page is drawn (and flattened,
+// as the matcher wants one run of characters, not the joined pieces). A key pressed before
+// they are made does without them (nameTester, containsTester), so that the first keystroke
+// in the name filter is quick too.
 const names = new Array(tagCount);
 let namesMade = 0;
 const flat = /$/;
@@ -96,59 +97,200 @@ function prefixOf(folder) {
   }
   return prefixes[folder];
 }
-let prefixesMade = false;
-function makePrefixes() {
-  for (let f = 1; f <= data.Folders.length; f++) prefixOf(f);
-  prefixesMade = true;
+// The pieces in lower case, for "ignore case": lowering a name piece by piece gives what
+// lowering it whole does, as the '\\' between them is no letter.
+const lowRests = new Array(tagCount);
+const lowFolderNames = new Array(data.Folders.length + 1);
+lowFolderNames[0] = '';
+function lowRestOf(tag) {
+  const low = lowRests[tag];
+  return low === undefined ? (lowRests[tag] = T.Name[tag].toLowerCase()) : low;
 }
-function makeNames(upTo) {
-  if (!prefixesMade) makePrefixes();
-  const inFolder = T.InFolder, folder = T.Folder, rest = T.Name;
-  for (; namesMade < upTo; namesMade++) {
-    const name = inFolder[namesMade] ? prefixes[folder[namesMade]] + rest[namesMade] : rest[namesMade];
-    flat.test(name);
-    names[namesMade] = name;
+function lowFolderNameOf(folder) {
+  const low = lowFolderNames[folder];
+  return low === undefined ? (lowFolderNames[folder] = data.Folders[folder - 1][1].toLowerCase()) : low;
+}
+const lowPrefixes = new Array(data.Folders.length + 1);
+lowPrefixes[0] = '';
+function lowPrefixOf(folder) {
+  if (lowPrefixes[folder] === undefined) {
+    const prefix = lowPrefixOf(data.Folders[folder - 1][0]) + lowFolderNameOf(folder) + '\\';
+    flat.test(prefix);
+    lowPrefixes[folder] = prefix;
   }
+  return lowPrefixes[folder];
 }
-function allNames() {
-  makeNames(tagCount);
-  return names;
+// Whole names in lower case: made in slices once "ignore case" is first used.
+const lowNames = new Array(tagCount);
+let lowNamesMade = 0;
+let lowNamesWanted = false;
+// Each folder's prefix length, as is or lowered: made once, whole (a few milliseconds).
+const prefixLengths = [null, null];
+function prefixLengthsOf(anyCase) {
+  if (prefixLengths[+anyCase] === null) {
+    const lengths = new Float64Array(data.Folders.length + 1);
+    for (let f = 1; f <= data.Folders.length; f++) {
+      const [parent, name] = data.Folders[f - 1];
+      lengths[f] = lengths[parent] + (anyCase ? lowFolderNameOf(f) : name).length + 1;
+    }
+    prefixLengths[+anyCase] = lengths;
+  }
+  return prefixLengths[+anyCase];
 }
-// Whether each tag's name matches `glob` (a globMatcher), asked before the names are all made:
-// the names not made yet are judged first from their pieces, their folder's prefix and their
-// own rest (the length, and the literals a match starts with, decided once a folder), and only
-// those that pass are joined and matched; so a key pressed at once after the page is drawn does
-// not wait for every name.
-function nameTester(glob) {
-  if (namesMade === tagCount) return (tag) => glob.test(names[tag]);
-  if (!prefixesMade) makePrefixes();
+function nameOf(tag) {
+  return T.inFolder(tag) ? prefixOf(T.folderOf(tag)) + T.Name[tag] : T.Name[tag];
+}
+// Whether each tag's name (lowered for `anyCase`, as the pattern is) matches `glob` (a
+// globMatcher). Names not made yet are judged first from their pieces, their folder's prefix
+// length and their own rest (the length, and the literals a match starts with, followed down
+// the folders once each), and only those that pass are joined and matched.
+function nameTester(glob, anyCase) {
+  if (glob.all) return () => true;
+  if (glob.shape && glob.shape.kind === 'contains') return containsTester(glob.shape.text, anyCase);
+  const full = anyCase ? lowNames : names;
+  const made = anyCase ? lowNamesMade : namesMade;
+  if (made === tagCount) return (tag) => glob.test(full[tag]);
   const inFolder = T.InFolder, folder = T.Folder, rest = T.Name;
+  const shape = glob.shape ? glob.shape.kind : '';
+  const ends = shape === 'ends' ? glob.shape.text : '';
   const {minLength, maxLength, lead} = glob;
+  const lengths = prefixLengthsOf(anyCase);
+  const prefix = anyCase ? lowPrefixOf : prefixOf;
   // Per folder, what the rest must start with for the name to start with `lead`, or null.
-  const needs = new Array(prefixes.length);
-  const needOf = (prefix) => prefix.length >= lead.length ? (prefix.startsWith(lead) ? '' : null)
-      : (lead.startsWith(prefix) ? lead.slice(prefix.length) : null);
-  const made = namesMade;
-  return (tag) => {
-    if (tag < made) return glob.test(names[tag]);
-    const f = inFolder[tag] ? folder[tag] : 0;
-    const prefix = prefixes[f], own = rest[tag];
-    const length = prefix.length + own.length;
-    if (length < minLength || length > maxLength) return false;
+  const needs = new Array(data.Folders.length + 1);
+  needs[0] = lead;
+  const needOf = (f) => {
     let need = needs[f];
-    if (need === undefined) need = needs[f] = needOf(prefix);
+    if (need !== undefined) return need;
+    const above = needOf(data.Folders[f - 1][0]);
+    if (above === null || above === '') {
+      need = above;
+    } else {
+      const piece = (anyCase ? lowFolderNameOf(f) : data.Folders[f - 1][1]) + '\\';
+      need = above.length <= piece.length ? (piece.startsWith(above) ? '' : null)
+        : (above.startsWith(piece) ? above.slice(piece.length) : null);
+    }
+    return (needs[f] = need);
+  };
+  return (tag) => {
+    if (tag < made) return glob.test(full[tag]);
+    const f = inFolder[tag] ? folder[tag] : 0;
+    const own = anyCase ? lowRestOf(tag) : rest[tag];
+    const length = lengths[f] + own.length;
+    if (length < minLength || length > maxLength) return false;
+    // A name that ends with a literal does so within its own rest, mostly.
+    if (shape === 'ends' && own.length >= ends.length) return own.endsWith(ends);
+    const need = needOf(f);
     if (need === null || !own.startsWith(need)) return false;
-    return glob.test(f === 0 ? own : prefix + own);
+    if (shape === 'starts') return true;
+    return glob.test(f === 0 ? own : prefix(f) + own);
   };
 }
-// Slices small enough that a key pressed meanwhile waits a few milliseconds, posted through a
-// message channel, which timers' four-millisecond floor does not hold up.
+// Whether each tag's name contains `text` (both lowered for `anyCase`), found from the pieces
+// without the names: a Knuth-Morris-Pratt pass down the folders gives, per folder, whether its
+// prefix holds the text or else how much of the text's start it ends with; a tag then matches
+// when its folder's prefix does, its own rest does, or the rest goes on with what the prefix
+// began (each of those starts the search would fall back to, tried in turn).
+function containsTester(text, anyCase) {
+  const m = text.length;
+  if (m === 0) return () => true;
+  const codes = new Uint16Array(m);
+  for (let k = 0; k < m; k++) codes[k] = text.charCodeAt(k);
+  // border[k]: the longest proper border of the text's first k units.
+  const border = new Int32Array(m + 1);
+  border[0] = -1;
+  for (let k = 1, b = -1; k <= m; k++) {
+    while (b >= 0 && codes[b] !== codes[k - 1]) b = border[b];
+    border[k] = ++b;
+  }
+  const tails = [];
+  for (let b = 0; b < m; b++) tails.push(text.slice(b));
+  // Per folder: how much of the text its prefix ends with, or -1 when the prefix holds it.
+  const folders = data.Folders;
+  const states = new Int32Array(folders.length + 1);
+  const backslash = 0x5C;
+  if (!text.includes('\\')) {
+    // Every prefix ends with the '\\' the text lacks, so none ends with a start of it: a
+    // prefix holds the text where its parent's or its folder's own name does.
+    for (let f = 1; f <= folders.length; f++) {
+      states[f] = states[folders[f - 1][0]] < 0 ||
+          (anyCase ? lowFolderNameOf(f) : folders[f - 1][1]).includes(text) ? -1 : 0;
+    }
+  } else for (let f = 1; f <= folders.length; f++) {
+    let q = states[folders[f - 1][0]];
+    if (q >= 0) {
+      const piece = anyCase ? lowFolderNameOf(f) : folders[f - 1][1];
+      for (let i = 0; i <= piece.length && q >= 0; i++) {
+        const c = i < piece.length ? piece.charCodeAt(i) : backslash;
+        while (q >= 0 && codes[q] !== c) q = border[q];
+        if (++q === m) q = -1;
+      }
+    }
+    states[f] = q;
+  }
+  const inFolder = T.InFolder, folder = T.Folder, rest = T.Name;
+  return (tag) => {
+    const q = inFolder[tag] ? states[folder[tag]] : 0;
+    if (q < 0) return true;
+    const own = anyCase ? lowRestOf(tag) : rest[tag];
+    if (own.includes(text)) return true;
+    for (let b = q; b > 0; b = border[b]) if (own.startsWith(tails[b])) return true;
+    return false;
+  };
+}
+// What the page makes once it is drawn, a slice at a time, in the order a key needs them:
+// the pieces lowered, the prefixes, the names, then (once asked for) the names lowered.
+let lowRestsMade = 0, lowFoldersMade = 0, prefixesMade = 0;
+function makeSome(until) {
+  const inFolder = T.InFolder, folder = T.Folder, rest = T.Name;
+  const folderCount = data.Folders.length;
+  while (lowRestsMade < tagCount) {
+    const upTo = Math.min(tagCount, lowRestsMade + 4096);
+    for (; lowRestsMade < upTo; lowRestsMade++) lowRestOf(lowRestsMade);
+    if (performance.now() > until) return false;
+  }
+  while (lowFoldersMade < folderCount) {
+    const upTo = Math.min(folderCount, lowFoldersMade + 4096);
+    for (; lowFoldersMade < upTo; lowFoldersMade++) lowFolderNameOf(lowFoldersMade + 1);
+    if (performance.now() > until) return false;
+  }
+  while (prefixesMade < folderCount) {
+    const upTo = Math.min(folderCount, prefixesMade + 4096);
+    for (; prefixesMade < upTo; prefixesMade++) prefixOf(prefixesMade + 1);
+    if (performance.now() > until) return false;
+  }
+  while (namesMade < tagCount) {
+    const upTo = Math.min(tagCount, namesMade + 4096);
+    for (; namesMade < upTo; namesMade++) {
+      const name = inFolder[namesMade] ? prefixes[folder[namesMade]] + rest[namesMade] : rest[namesMade];
+      flat.test(name);
+      names[namesMade] = name;
+    }
+    if (performance.now() > until) return false;
+  }
+  if (!lowNamesWanted) return true;
+  while (lowNamesMade < tagCount) {
+    const upTo = Math.min(tagCount, lowNamesMade + 4096);
+    for (; lowNamesMade < upTo; lowNamesMade++) lowNames[lowNamesMade] = names[lowNamesMade].toLowerCase();
+    if (performance.now() > until) return false;
+  }
+  return true;
+}
+// Slices of some 8 ms, so that a key pressed meanwhile waits little, posted through a message
+// channel, which timers' four-millisecond floor does not hold up.
 const nameSlices = new MessageChannel();
 // A key in the name filter holds them back a little, so that they (and the collection of the
 // garbage they leave) fall after the frame that shows its matches.
 let slicesHeldUntil = 0;
+let slicesDone = false;
+let slicePosted = false;
 function holdNameSlices() {
-  if (namesMade < tagCount) slicesHeldUntil = performance.now() + 300;
+  if (!slicesDone) slicesHeldUntil = performance.now() + 300;
+}
+function postSlice() {
+  if (slicePosted || slicesDone) return;
+  slicePosted = true;
+  nameSlices.port2.postMessage(0);
 }
 nameSlices.port1.onmessage = () => {
   const wait = slicesHeldUntil - performance.now();
@@ -156,11 +298,19 @@ nameSlices.port1.onmessage = () => {
     setTimeout(() => nameSlices.port2.postMessage(0), wait);
     return;
   }
-  makeNames(Math.min(tagCount, namesMade + 20000));
-  if (namesMade < tagCount) nameSlices.port2.postMessage(0);
+  slicePosted = false;
+  slicesDone = makeSome(performance.now() + 8);
+  postSlice();
 };
 function makeNamesLater() {
-  if (namesMade < tagCount) nameSlices.port2.postMessage(0);
+  postSlice();
+}
+// "Ignore case" ticked: the lowered names join what the slices make.
+function wantLowNames() {
+  if (lowNamesWanted) return;
+  lowNamesWanted = true;
+  slicesDone = false;
+  postSlice();
 }
 function classOf(tag) {
   return data.Classes[T.Class[tag]];
