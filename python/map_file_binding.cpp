@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "python/arguments.hpp"
 #include "python/binding.hpp"
 #include "quorvel/quorvel.hpp"
 
@@ -18,6 +19,30 @@ namespace python {
 OpenMap::~OpenMap() {
   File.reset();
   if (HoldsView) PyBuffer_Release(&View);
+}
+
+std::string PathArgument(const py::handle& value, const char* what, bool mapFileToo) {
+  auto type = [&value] { return std::string(Py_TYPE(value.ptr())->tp_name); };
+  if (!PyUnicode_Check(value.ptr()) && !PyBytes_Check(value.ptr())) {
+    if (PyObject_CheckBuffer(value.ptr()) != 0) {
+      throw py::type_error(std::string(what) + " must be a path (str, bytes or os.PathLike), not " +
+                           type() +
+                           ": a map held in memory is read by quorvel.MapFile.from_bytes(data)");
+    }
+    if (!py::hasattr(value, "__fspath__")) {
+      throw py::type_error(std::string(what) + " must be a path (str, bytes or os.PathLike)" +
+                           (mapFileToo ? " or a quorvel.MapFile" : "") + ", not " + type());
+    }
+  }
+  try {
+    return PathBytes(value);
+  } catch (const py::value_error& e) {  // a NUL
+    throw py::value_error(std::string(what) + ": " + e.what());
+  } catch (py::error_already_set& e) {
+    // Text the file system cannot hold (a lone surrogate past what it escapes).
+    if (!e.matches(PyExc_UnicodeError)) throw;
+    throw py::value_error(std::string(what) + ": " + py::str(e.value()).cast<std::string>());
+  }
 }
 
 namespace {
@@ -37,24 +62,6 @@ const OpenMapPtr& OpenOf(const py::handle& self) {
 }
 
 std::string TypeName(const py::handle& value) { return Py_TYPE(value.ptr())->tp_name; }
-
-// A path argument's bytes. A bytes-like object that is not bytes is map data, which only
-// MapFile.from_bytes and Map.from_bytes take.
-std::string PathArgument(const py::handle& value, const char* what, bool mapFileToo = false) {
-  if (!PyUnicode_Check(value.ptr()) && !PyBytes_Check(value.ptr())) {
-    if (PyObject_CheckBuffer(value.ptr()) != 0) {
-      throw py::type_error(std::string(what) + " must be a path (str, bytes or os.PathLike), not " +
-                           TypeName(value) +
-                           ": a map held in memory is read by quorvel.MapFile.from_bytes(data)");
-    }
-    if (!py::hasattr(value, "__fspath__")) {
-      throw py::type_error(std::string(what) + " must be a path (str, bytes or os.PathLike)" +
-                           (mapFileToo ? " or a quorvel.MapFile" : "") + ", not " +
-                           TypeName(value));
-    }
-  }
-  return PathBytes(value);
-}
 
 OpenMapPtr OpenPath(const std::string& path) {
   auto open = std::make_shared<OpenMap>();
@@ -380,11 +387,11 @@ void BindMapFile(py::module_& m) {
   py::class_<DataIterator>(m, "DataIterator",
                            "The (tag, data) pairs of MapFile.iter_data(), read a chunk at a time.")
       .def(
-          "__iter__", [](py::object self) { return self; }, "__iter__($self, /)\n--\n\nItself.")
+          "__iter__", [](py::object self) { return self; }, "__iter__(self, /)\n--\n\nItself.")
       .def(
           "__next__",
           [](const py::object& self) { return Python::Self<DataIterator>(self).Take(); },
-          "__next__($self, /)\n--\n\nThe next tag and a memoryview of its data.");
+          "__next__(self, /)\n--\n\nThe next tag and a memoryview of its data.");
 
   py::class_<PyMapFile>(
       m, "MapFile",
@@ -397,7 +404,7 @@ void BindMapFile(py::module_& m) {
              std::string bytes = PathArgument(given[0], "path");
              return PyMapFile{OpenPath(bytes), bytes, nullptr};
            }),
-           "__init__($self, /, path)\n--\n\nOpens the map at `path` (str, bytes or os.PathLike) "
+           "__init__(self, /, path)\n--\n\nOpens the map at `path` (str, bytes or os.PathLike) "
            "read-only and reads its table.")
       .def_static(
           "from_bytes",
@@ -420,34 +427,34 @@ void BindMapFile(py::module_& m) {
           "closed: whether close() was called.")
       .def(
           "__len__", [](const py::object& self) { return OpenOf(self)->File->TagCount(); },
-          "__len__($self, /)\n--\n\nThe number of tags.")
+          "__len__(self, /)\n--\n\nThe number of tags.")
       .def(
           "_read_data",
           [](const py::object& self, const py::object& tag) {
             return TagData(OpenOf(self), tag, "tag");
           },
-          py::arg("tag"), "_read_data($self, tag, /)\n--\n\nSee MapFile.read_data.")
+          py::arg("tag"), "_read_data(self, tag, /)\n--\n\nSee MapFile.read_data.")
       .def(
           "_read_into",
           [](const py::object& self, const py::object& tag, const py::object& buffer,
              const py::object& offset) { return ReadInto(OpenOf(self), tag, buffer, offset); },
           py::arg("tag"), py::arg("buffer"), py::arg("offset") = 0,
-          "_read_into($self, tag, buffer, offset, /)\n--\n\nSee MapFile.read_into.")
+          "_read_into(self, tag, buffer, offset, /)\n--\n\nSee MapFile.read_into.")
       .def("_iter_data", &IterData, py::arg("tags") = py::none(),
-           "_iter_data($self, tags, /)\n--\n\nSee MapFile.iter_data.")
+           "_iter_data(self, tags, /)\n--\n\nSee MapFile.iter_data.")
       .def(
           "close", [](const py::object& self) { Python::Self<PyMapFile>(self).Open.reset(); },
-          "close($self, /)\n--\n\nCloses the file (a call still reading it on another thread "
+          "close(self, /)\n--\n\nCloses the file (a call still reading it on another thread "
           "keeps it until it ends); a .map made before stays.")
       .def(
           "__enter__", [](py::object self) { return self; },
-          "__enter__($self, /)\n--\n\nThe MapFile itself.")
+          "__enter__(self, /)\n--\n\nThe MapFile itself.")
       .def(
           "__exit__",
           [](const py::object& self, const py::args&) {
             Python::Self<PyMapFile>(self).Open.reset();
           },
-          "__exit__($self, /, *exception)\n--\n\nCloses the MapFile.")
+          "__exit__(self, /, *exception)\n--\n\nCloses the MapFile.")
       .def(
           "__repr__",
           [](const py::object& self) {
@@ -457,7 +464,7 @@ void BindMapFile(py::module_& m) {
             return "<quorvel.MapFile " + py::repr(FsText(file.Path)).cast<std::string>() + ": " +
                    state + ">";
           },
-          "__repr__($self, /)\n--\n\nThe path and the number of tags.");
+          "__repr__(self, /)\n--\n\nThe path and the number of tags.");
 }
 
 }  // namespace python

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "python/arguments.hpp"
 #include "python/binding.hpp"
 #include "quorvel/quorvel.hpp"
 #include "quorvel/render/layout_svg.hpp"
@@ -466,18 +467,19 @@ py::object ExtractionOf(const MapFile* file, const std::vector<ExtractOutcome>& 
                            .Set("Number", py::int_(w.Number))
                            .Set("Class", Text(objects->Class[w.Number]))
                            .Set("Name", NameOrNone(objects->Name[w.Number]))
-                           .Set("Path", Text(w.Path))
+                           .Set("Path", FsText(w.Path))
                            .Set("Size", py::int_(w.Size))
                            .Make());
   }
   py::list failedList;
+  // A message names the folder, whose bytes are the caller's: as os.fsdecode gives them back.
   for (const ExtractOutcome& f : failed) {
     failedList.append(Record(types.ExtractOutcome)
                           .Set("Number", py::int_(f.Number))
                           .Set("Kind", py::str(KindName(f.Kind)))
-                          .Set("Path", Text(f.Path))
+                          .Set("Path", FsText(f.Path))
                           .Set("Size", py::int_(f.Size))
-                          .Set("Message", Text(f.Message))
+                          .Set("Message", FsText(f.Message))
                           .Make());
   }
   // tuple.__new__, not the namedtuple's own (Python) one: no handler of a signal runs here,
@@ -504,7 +506,7 @@ py::object Extract(const py::object& source, const py::object& folderPath,
   OpenMapPtr map;
   bool running = false;
   try {
-    std::string folderBytes = PathBytes(folderPath);
+    std::string folderBytes = PathArgument(folderPath, "folder");
     Selection filter = FilterOf(classes, name, id);
     map = OpenSource(source, "path");
     const MapFile& file = *map->File;
@@ -715,7 +717,7 @@ py::object Select(const MapPtr& map, const py::object& classes, const py::object
 void BindModel(py::module_& m) {
   py::class_<RegionIterator>(m, "RegionIterator", "The Regions of a layout, one at a time.")
       .def(
-          "__iter__", [](py::object self) { return self; }, "__iter__($self, /)\n--\n\nItself.")
+          "__iter__", [](py::object self) { return self; }, "__iter__(self, /)\n--\n\nItself.")
       .def(
           "__next__",
           [](const py::object& self) {
@@ -723,14 +725,14 @@ void BindModel(py::module_& m) {
             if (it.Next >= it.List.Size()) throw py::stop_iteration();
             return it.List.At(it.Next++);
           },
-          "__next__($self, /)\n--\n\nThe next Region.");
+          "__next__(self, /)\n--\n\nThe next Region.");
   py::class_<RegionList>(m, "RegionList",
                          "A layout's regions, by offset: a read-only sequence of Region records, "
                          "each made when it is asked for. Equal to another RegionList, or to a "
                          "list, holding the same Regions.")
       .def(
           "__len__", [](const py::object& self) { return Python::Self<RegionList>(self).Size(); },
-          "__len__($self, /)\n--\n\nThe number of regions.")
+          "__len__(self, /)\n--\n\nThe number of regions.")
       .def(
           "__getitem__",
           [](const py::object& self, const py::object& index) -> py::object {
@@ -752,19 +754,19 @@ void BindModel(py::module_& m) {
             }
             return list.At(static_cast<std::size_t>(at));
           },
-          "__getitem__($self, index, /)\n--\n\nRegion `index` (negative from the end), or the "
+          "__getitem__(self, index, /)\n--\n\nRegion `index` (negative from the end), or the "
           "list of the Regions a slice takes.")
       .def(
           "__iter__",
           [](const py::object& self) { return RegionIterator{Python::Self<RegionList>(self)}; },
-          "__iter__($self, /)\n--\n\nThe Regions in order.")
+          "__iter__(self, /)\n--\n\nThe Regions in order.")
       .def(
           "tolist",
           [](const py::object& self) {
             const RegionList& list = Python::Self<RegionList>(self);
             return list.Slice(0, 1, list.Size());
           },
-          "tolist($self, /)\n--\n\nEvery Region, as a list.")
+          "tolist(self, /)\n--\n\nEvery Region, as a list.")
       .def(
           "__eq__",
           [](const py::object& self, const py::object& other) -> py::object {
@@ -781,7 +783,7 @@ void BindModel(py::module_& m) {
             }
             return py::bool_(true);
           },
-          "__eq__($self, other, /)\n--\n\nWhether `other` holds the same Regions.")
+          "__eq__(self, other, /)\n--\n\nWhether `other` holds the same Regions.")
       .def(
           "__contains__",
           [](const py::object& self, const py::object& value) {
@@ -791,7 +793,7 @@ void BindModel(py::module_& m) {
             }
             return false;
           },
-          "__contains__($self, value, /)\n--\n\nWhether a Region equal to `value` is there.")
+          "__contains__(self, value, /)\n--\n\nWhether a Region equal to `value` is there.")
       .def(
           "count",
           [](const py::object& self, const py::object& value) {
@@ -800,7 +802,7 @@ void BindModel(py::module_& m) {
             for (std::size_t i = 0; i < list.Size(); ++i) count += list.At(i).equal(value) ? 1 : 0;
             return count;
           },
-          "count($self, value, /)\n--\n\nHow many Regions equal `value`.")
+          "count(self, value, /)\n--\n\nHow many Regions equal `value`.")
       .def(
           "index",
           [](const py::object& self, const py::object& value) {
@@ -810,7 +812,7 @@ void BindModel(py::module_& m) {
             }
             throw py::value_error(py::repr(value).cast<std::string>() + " is not in the regions");
           },
-          "index($self, value, /)\n--\n\nThe first place of a Region equal to `value`; "
+          "index(self, value, /)\n--\n\nThe first place of a Region equal to `value`; "
           "ValueError when none is.")
       .def(
           "__reversed__",
@@ -820,14 +822,14 @@ void BindModel(py::module_& m) {
             all.attr("reverse")();
             return py::iter(all);
           },
-          "__reversed__($self, /)\n--\n\nThe Regions from the last to the first.")
+          "__reversed__(self, /)\n--\n\nThe Regions from the last to the first.")
       .def(
           "__repr__",
           [](const py::object& self) {
             return "<quorvel.RegionList of " +
                    std::to_string(Python::Self<RegionList>(self).Size()) + " regions>";
           },
-          "__repr__($self, /)\n--\n\nThe number of regions.")
+          "__repr__(self, /)\n--\n\nThe number of regions.")
       .def(
           "__reduce__",
           [](const py::object& self) {
@@ -835,7 +837,7 @@ void BindModel(py::module_& m) {
             return py::make_tuple(py::module_::import("builtins").attr("list"),
                                   py::make_tuple(list.Slice(0, 1, list.Size())));
           },
-          "__reduce__($self, /)\n--\n\nA list of the Regions, for pickle.")
+          "__reduce__(self, /)\n--\n\nA list of the Regions, for pickle.")
       .attr("__hash__") = py::none();
   // A Sequence to isinstance(), as a list is.
   py::module_::import("collections.abc").attr("Sequence").attr("register")(m.attr("RegionList"));

@@ -8,10 +8,20 @@ KEYS = ("auto", "name", "id", "position")
 
 
 def _threads(threads):
-    # The package's own rule for threads, read when called: it is defined by then.
+    # The package's own rule for threads, read when called: it is defined by then. More
+    # threads than a size_t holds are as many as the library can start.
     from . import _checked_threads
 
-    return _checked_threads(threads)
+    return min(_checked_threads(threads), _MOST_THREADS)
+
+
+_MOST_THREADS = 2**31 - 1
+
+
+def _flag(value, name):
+    if not isinstance(value, bool):
+        raise TypeError(f"{name} must be a bool, not {type(value).__name__}")
+    return value
 
 
 def _made(results, plain):
@@ -33,7 +43,7 @@ def _made(results, plain):
 def diff(results, a, b, data=False, key=None, *, stat=False, threads=None):
     if key is not None and key not in KEYS:
         raise ValueError(f"key must be one of {', '.join(KEYS)} or None, not {key!r}")
-    plain = _quorvel._diff(a, b, bool(data), key, _threads(threads), bool(stat))
+    plain = _quorvel._diff(a, b, _flag(data, "data"), key, _threads(threads), _flag(stat, "stat"))
     return _made(results, plain)
 
 

@@ -81,6 +81,13 @@ def test_check_many_is_the_tools_run_over_the_same_maps(sample_map, synthetic_ma
         (lambda m, p: quorvel.MapFile(p, pat=1), TypeError, "unexpected keyword argument 'pat'"),
         (lambda m, p: quorvel.MapFile.from_bytes(b"", None), TypeError, "path"),
         (lambda m, p: quorvel.MapFile.from_bytes("text"), TypeError, "data"),
+        (lambda m, p: quorvel.extract(p, 5), TypeError, "folder must be a path"),
+        (lambda m, p: quorvel.extract(p, "out\0"), ValueError, "folder: embedded null byte"),
+        (lambda m, p: quorvel.check("\ud800.map"), ValueError, "source: .*surrogates"),
+        (lambda m, p: quorvel.diff(p, p, data=1), TypeError, "data must be a bool"),
+        (lambda m, p: quorvel.diff(p, p, stat="yes"), TypeError, "stat must be a bool"),
+        (lambda m, p: quorvel.diff(p, p, threads=True), TypeError, "threads"),
+        (lambda m, p: m.hashes(threads=0), ValueError, "threads"),
     ],
 )
 def test_a_wrong_argument_is_named(sample_map, tmp_path, monkeypatch, call, error, words):
@@ -101,3 +108,10 @@ def test_select_gives_numbers_a_mask_or_any_of_several_identifiers(sample_map):
     mask = m.select(name="*u*", mask=True)
     assert mask.dtype == numpy.bool_ and len(mask) == len(m.Objects)
     assert list(numpy.flatnonzero(mask)) == numbers
+
+
+def test_more_threads_than_a_size_t_holds_are_as_many_as_can_start(sample_map):
+    m = quorvel.Map(sample_map)
+    assert m.hashes(threads=2**70) == m.hashes(threads=1)
+    assert quorvel.MapFile(sample_map).hashes(threads=2**70) == m.hashes(threads=1)
+    assert quorvel.diff(sample_map, sample_map, data=True, threads=2**70) == quorvel.diff(sample_map, sample_map, data=True)

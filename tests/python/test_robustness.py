@@ -26,6 +26,18 @@ def test_paths_that_are_not_utf8_raise_the_quorvel_error_with_the_same_bytes(tmp
     assert os.fsencode(raised.value.path) == b"\xff.map"
 
 
+def test_a_folder_that_is_not_utf8_is_extracted_to_and_named_with_its_bytes(sample_map, tmp_path):
+    folder = os.fsencode(tmp_path) + b"/d\xe9j\xe0"
+    first = quorvel.extract(sample_map, folder)
+    assert first.Written and not first.Failed
+    again = quorvel.extract(sample_map, os.fsdecode(folder))  # every file is there already
+    assert len(again.Failed) == len(first.Written) and not again.Written
+    for outcome in again.Failed:
+        assert outcome.Kind == "exists" and os.fsdecode(folder) in outcome.Message
+    assert os.listdir(os.fsencode(tmp_path)) == [b"d\xe9j\xe0"]
+    assert quorvel.extract(sample_map, folder, force=True).Written == first.Written
+
+
 def test_a_nul_in_a_path_is_a_value_error_as_open_raises_it(tmp_path):
     for path in (str(tmp_path / "a\0b.map"), os.fsencode(tmp_path / "a\0b.map")):
         with pytest.raises(ValueError, match="embedded null byte"):
