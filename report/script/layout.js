@@ -518,9 +518,17 @@ const layout = (function () {
   }
 
   svg.addEventListener('click', (event) => {
-    const shape = event.target.closest('[data-number], [data-tag]');
+    const shape = event.target.closest('[data-number], [data-tag], [data-finding]');
     if (!shape || moved) return;
-    if (shape.dataset.finding !== undefined) activeFinding = Number(shape.dataset.finding);
+    // A finding's mark shows the finding in the list, and the tag it names if it names one.
+    if (shape.dataset.finding !== undefined) {
+      activeFinding = Number(shape.dataset.finding);
+      markFinding(activeFinding);
+      if (shape.dataset.tag === undefined) {
+        draw();
+        return;
+      }
+    }
     const tag = Number(shape.dataset.number !== undefined ? shape.dataset.number : shape.dataset.tag);
     select(tag, {from: 'layout'});
   });

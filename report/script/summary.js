@@ -82,6 +82,15 @@ function fillFindings() {
     list.appendChild(item);
   });
 }
+// A finding's item in the list, brought into sight and marked for a moment.
+function markFinding(f) {
+  const item = document.querySelector('[data-findings] > li:nth-child(' + (f + 1) + ')');
+  if (!item) return;
+  item.scrollIntoView({block: 'nearest'});
+  item.classList.remove('changed');
+  void item.offsetWidth;  // restarts the mark's animation
+  item.classList.add('changed');
+}
 // A finding's tags, the one whose table entry or data holds the finding's offset first.
 function findingSubjectFirst(finding) {
   const entryOf = (tag) => (data.Index?.TagsOffset ?? NaN) + 16 * tag;

@@ -4,7 +4,9 @@
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {join} from 'node:path';
-import {SHOTS, buildMap, frames, launch, open, reportOf, sampleMap, selectedRow, shot, syntheticMap} from './helpers.mjs';
+import {
+  SHOTS, buildMap, frames, jsonLines, launch, open, patchedMap, reportOf, sampleMap, selectedRow, shot, syntheticMap, toolJson,
+} from './helpers.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -151,5 +153,43 @@ describe('the layout\'s labels', () => {
       assert.deepEqual(problems, []);
       await page.close();
     }
+  });
+});
+
+describe('a finding\'s mark on the layout', () => {
+  test('clicked, shows its finding in the list, marked, or selects the tag it names', async () => {
+    // A name table too short for its names: a finding that names no tag. A tag's size made
+    // negative: one drawn nowhere, marked at its entry.
+    const dump = toolJson('dump', sampleMap(), '--format', 'json');
+    const mapPath = patchedMap(sampleMap(), 'marks.map', {3: {size: -5}},
+        [[dump.Header.FileTableOffset, dump.Header.FileTableSize, dump.Header.FileTableSize - 20]]);
+    const findings = jsonLines('check', mapPath, '--format', 'json').filter((f) => f.Check);
+    const {page, problems} = await open(browser, reportOf(mapPath), {width: 1366, height: 768});
+    const cases = [
+      {check: 'names-past-table'},
+      {check: 'negative-size', tag: 3},
+    ];
+    for (const c of cases) {
+      const f = findings.findIndex((finding) => finding.Check === c.check);
+      assert.ok(f >= 0, c.check);
+      // Its offset shown first: in the whole file's view the two marks lie a pixel or two apart.
+      await page.click(`[data-findings] > li:nth-child(${f + 1}) button.finding-offset`);
+      await page.evaluate(() => window.scrollTo(0, 0));
+      // The list scrolled to its other end first, so that the item is out of its sight.
+      await page.$eval('[data-findings]', (list, first) => { list.scrollTop = first ? list.scrollHeight : 0; }, f === 0);
+      await page.click(`#layout-svg [data-finding="${f}"]`);
+      const item = await page.$eval(`[data-findings] > li:nth-child(${f + 1})`, (li) => {
+        const box = li.getBoundingClientRect();
+        const list = li.parentNode.getBoundingClientRect();
+        return {marked: li.classList.contains('changed'), inSight: box.top >= list.top - 0.5 && box.bottom <= list.bottom + 0.5 &&
+          box.top >= 0 && box.bottom <= innerHeight};
+      });
+      assert.deepEqual(item, {marked: true, inSight: true}, c.check);
+      assert.ok(await page.$(`#layout-svg [data-finding="${f}"].active`), c.check);
+      if (c.tag !== undefined) assert.deepEqual(await selectedRow(page), [c.tag], c.check);
+    }
+    await shot(page, 'finding-mark-clicked');
+    assert.deepEqual(problems, []);
+    await page.close();
   });
 });
