@@ -125,7 +125,8 @@ setup(
                 + [str(header)]
             ),
             cxx_std=17,
-            extra_compile_args=["-O2"] if sys.platform != "win32" else [],
+            # -O3, as CMake's Release build of the library: the same reading speed as the tool's.
+            extra_compile_args=["-O3"] if sys.platform != "win32" else [],
         )
     ],
     cmdclass={"build_ext": build_ext_and_stubs},

@@ -28,38 +28,55 @@ using MapPtr = std::shared_ptr<Map>;
 
 // A result's namedtuple, which the Python face makes from the result's description: its
 // fields, in the description's order, are filled here by key, so that no order is written twice.
+// Asked for by name the first time it is used (with the GIL held, as every use is): the package
+// makes a result's type only when something needs it, which keeps its import short.
 class RecordType {
  public:
   RecordType() = default;
-  explicit RecordType(py::object type) : type_(std::move(type)) {
-    for (const py::handle& key : type_.attr("_fields")) keys_.push_back(key.cast<std::string>());
-  }
+  // The type `results[name]` gives.
+  RecordType(py::object results, std::string name)
+      : results_(std::move(results)), name_(std::move(name)) {}
 
-  std::size_t Size() const { return keys_.size(); }
+  std::size_t Size() const { return Made().keys_.size(); }
   // The namedtuple itself.
-  const py::object& Type() const { return type_; }
+  const py::object& Type() const { return Made().type_; }
   // Where field `key` goes. A key the result has not is this module's own mistake.
   std::size_t Slot(std::string_view key) const {
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-      if (keys_[i] == key) return i;
+    const std::vector<std::string>& keys = Made().keys_;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == key) return i;
     }
-    throw std::logic_error(py::str(type_.attr("__name__")).cast<std::string>() + " has no field " +
-                           std::string(key));
+    throw std::logic_error(name_ + " has no field " + std::string(key));
   }
   // A value of the type from `values`, a tuple holding one value per field in field order:
   // tuple.__new__(type, values), with no call into Python.
   py::object Make(const py::tuple& values) const {
     py::tuple args = py::make_tuple(values);
     PyObject* made =
-        PyTuple_Type.tp_new(reinterpret_cast<PyTypeObject*>(type_.ptr()), args.ptr(), nullptr);
+        PyTuple_Type.tp_new(reinterpret_cast<PyTypeObject*>(Type().ptr()), args.ptr(), nullptr);
     if (made == nullptr) throw py::error_already_set();
     return py::reinterpret_steal<py::object>(made);
   }
-  const std::string& Key(std::size_t slot) const { return keys_[slot]; }
+  const std::string& Key(std::size_t slot) const { return Made().keys_[slot]; }
 
  private:
-  py::object type_;
-  std::vector<std::string> keys_;
+  const RecordType& Made() const {
+    if (!type_) {
+      py::object type = results_[py::str(name_)];
+      std::vector<std::string> keys;
+      for (const py::handle& key : type.attr("_fields")) keys.push_back(key.cast<std::string>());
+      if (!type_) {  // another thread may have made it meanwhile: the same type, from results
+        keys_ = std::move(keys);
+        type_ = std::move(type);
+      }
+    }
+    return *this;
+  }
+
+  py::object results_;
+  std::string name_;
+  mutable py::object type_;
+  mutable std::vector<std::string> keys_;
 };
 
 // One value of a RecordType, its fields set by key; Make() checks that each one was.
@@ -108,7 +125,7 @@ inline TagField TagFieldOf(std::string_view key) {
   throw std::logic_error("no value of a tag is its " + std::string(key));
 }
 
-// Set by the Python face once at import.
+// Set by the Python face once at import; each RecordType is made when first used.
 struct Types {
   py::object ErrorFactory;          // quorvel._make_error(kind, message, path, offset, errno)
   RecordType Tag;                   // quorvel.Tag, and the rest of the results' namedtuples

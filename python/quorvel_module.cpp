@@ -933,10 +933,11 @@ void Bind(py::module_& m) {
 
   m.def(
       "_set_types",
-      [](py::object errorFactory, py::dict results) {
+      [](py::object errorFactory, py::object results) {
         Types& types = TheTypes();
         types.ErrorFactory = std::move(errorFactory);
-        auto type = [&results](const char* name) { return RecordType(results[name]); };
+        // results[name] makes the type on first use: none is asked for here.
+        auto type = [&results](const char* name) { return RecordType(results, name); };
         types.Tag = type("Tag");
         types.Finding = type("Finding");
         types.Layout = type("Layout");
@@ -947,9 +948,10 @@ void Bind(py::module_& m) {
         types.ManifestLine = type("ManifestLine");
         types.ExtractOutcome = type("ExtractOutcome");
         types.Extraction = results["Extraction"];
+        // A Tag's fields are its description's, as the namedtuple's are.
         types.TagFields.clear();
-        for (std::size_t slot = 0; slot < types.Tag.Size(); ++slot) {
-          types.TagFields.push_back(TagFieldOf(types.Tag.Key(slot)));
+        for (const FieldDescription& field : DescriptionOf("Tag").Fields) {
+          if (field.When == Presence::Always) types.TagFields.push_back(TagFieldOf(field.Key));
         }
         types.EntryMembers.clear();
         for (const FieldDescription& field : DescriptionOf("Entry").Fields) {
@@ -961,6 +963,29 @@ void Bind(py::module_& m) {
   m.def(
       "_descriptions", [] { return DescriptionsJson(); },
       "_descriptions()\n--\n\nThe library's descriptions of its results, as JSON.");
+  m.def(
+      "_description",
+      [](const std::string& name) {
+        // What a result's namedtuple is made of, as _descriptions() has it, with no JSON to
+        // parse: the package makes each type when it is first used.
+        const ResultDescription& result = DescriptionOf(name);
+        py::list fields;
+        for (const FieldDescription& field : result.Fields) {
+          py::dict each;
+          each["Key"] = Text(field.Key);
+          each["When"] = Text(PresenceName(field.When));
+          each["Help"] = Text(field.Help);
+          fields.append(each);
+        }
+        py::dict made;
+        made["Name"] = Text(result.Name);
+        made["Help"] = Text(result.Help);
+        made["Fields"] = fields;
+        return made;
+      },
+      py::arg("name"),
+      "_description(name)\n--\n\nResult `name`'s description: its Name, Help and Fields (each "
+      "field's Key, When and Help).");
   BindModel(m);
   BindMapFile(m);
   BindDiff(m);

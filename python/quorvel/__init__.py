@@ -81,23 +81,41 @@ __all__ = [
 # The results' types, made from the library's own descriptions of them: their fields are the
 # tool's JSON keys in the tool's order, so that r._asdict() equals the tool's object for the same
 # map (None where it has null).
-_DESCRIPTIONS = _describe.load(_quorvel._descriptions())
-_RESULTS = _describe.namedtuples(_DESCRIPTIONS)
+class _Results(dict):
+    """The results' namedtuple types by name, each made when first asked for (by the compiled
+    layer as it makes a value, by quorvel.Region, by pickle): a program uses a few of them, and
+    making them all would take most of the package's import."""
+
+    def __missing__(self, name):
+        if name == "Extraction":
+            made = _collections.namedtuple("Extraction", ["Written", "Failed"], module=__name__)
+            made.__doc__ = """What extract() did: the files written (ManifestLines) and the tags it
+did not write (ExtractOutcomes, with the reason), in table order."""
+        elif name in _describe.ALIASES:  # their names before they were the descriptions'
+            made = self[_describe.ALIASES[name]]
+        elif name in _describe.NAMEDTUPLES:
+            made = _describe.namedtuple(_quorvel._description(name))
+        else:
+            raise KeyError(name)
+        # Two threads may make one at once: the first kept is the one type of that name.
+        return self.setdefault(name, made)
+
+
+_RESULTS = _Results()
+# Made now: the functions' signatures name them.
 Tag = _RESULTS["Tag"]
 Finding = _RESULTS["Finding"]
-Region = _RESULTS["Region"]
-Gap = _RESULTS["Gap"]
-Side = _RESULTS["Side"]
-Overlap = _RESULTS["Overlap"]
 Layout = _RESULTS["Layout"]
-ManifestLine = _RESULTS["ManifestLine"]
-ExtractOutcome = _RESULTS["ExtractOutcome"]
-# Their names before they were the descriptions'.
-Extracted = ManifestLine
-ExtractFailure = ExtractOutcome
-Extraction = _collections.namedtuple("Extraction", ["Written", "Failed"])
-Extraction.__doc__ = """What extract() did: the files written (ManifestLines) and the tags it
-did not write (ExtractOutcomes, with the reason), in table order."""
+Extraction = _RESULTS["Extraction"]
+# The rest (quorvel.Region, quorvel.Extracted, ...) on first use.
+_MADE_ON_USE = frozenset((*_describe.NAMEDTUPLES, *_describe.ALIASES))
+
+
+def __getattr__(name):
+    if name in _MADE_ON_USE:
+        made = globals()[name] = _RESULTS[name]
+        return made
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
 
 class Error(Exception):
@@ -118,7 +136,43 @@ class Error(Exception):
         return (type(self), (self.message, self.path, self.offset))
 
 
-class _SystemError(Error, OSError):
+# OpenError and ReadError joined with each OSError subclass an errno maps to are their
+# attributes (quorvel.OpenError.FileNotFoundError, ...), so that both `except quorvel.OpenError`
+# and `except FileNotFoundError` catch one, and pickle finds its class. Each is made when first
+# asked for, and kept.
+_JOINS_OS_ERRORS = ()  # OpenError and ReadError, once they are made
+_OS_CLASSES = {}
+_JOINED = {}
+
+
+def _os_classes():
+    """The OSError subclasses an errno maps to, by name."""
+    if not _OS_CLASSES:
+        made = {type(OSError(code, "")) for code in _errno.errorcode} - {OSError}
+        _OS_CLASSES.update((cls.__name__, cls) for cls in made)
+    return _OS_CLASSES
+
+
+class _JoinsOSErrors(type):
+    """The class of the errors that are also OSErrors: OpenError.FileNotFoundError and the
+    like are made on first use."""
+
+    def __getattr__(cls, name):
+        if cls not in _JOINS_OS_ERRORS or name not in _os_classes():
+            raise AttributeError(f"type object {cls.__name__!r} has no attribute {name!r}")
+        made = type(name, (cls, _os_classes()[name]), {"__module__": __name__, "__doc__": cls.__doc__})
+        made.__qualname__ = f"{cls.__name__}.{name}"
+        # Two threads may make one at once: the first kept is the one class of that name.
+        made = _JOINED.setdefault((cls, name), made)
+        setattr(cls, name, made)
+        return made
+
+    def __dir__(cls):
+        names = type.__dir__(cls)
+        return sorted({*names, *_os_classes()}) if cls in _JOINS_OS_ERRORS else names
+
+
+class _SystemError(Error, OSError, metaclass=_JoinsOSErrors):
     """An Error that is also an OSError, with the system's errno."""
 
     def __init__(self, message, path=None, offset=None, errno=None):
@@ -193,16 +247,7 @@ _KINDS = {
         MismatchError,
     )
 }
-# OpenError and ReadError joined with each OSError subclass an errno maps to, made once and
-# kept as attributes (quorvel.OpenError.FileNotFoundError, ...), so that both `except
-# quorvel.OpenError` and `except FileNotFoundError` catch one, and pickle finds its class.
-_OS_CLASSES = sorted({type(OSError(code, "")) for code in _errno.errorcode} - {OSError}, key=lambda c: c.__name__)
-for _base in (OpenError, ReadError):
-    for _os_class in _OS_CLASSES:
-        _joined = type(_os_class.__name__, (_base, _os_class), {"__module__": __name__, "__doc__": _base.__doc__})
-        _joined.__qualname__ = f"{_base.__name__}.{_os_class.__name__}"
-        setattr(_base, _os_class.__name__, _joined)
-del _base, _os_class, _joined
+_JOINS_OS_ERRORS = (OpenError, ReadError)
 
 
 def _with_os_class(cls, code):
@@ -218,7 +263,7 @@ def _make_error(kind, message, path, offset, errno):
     return cls(message, path, offset)
 
 
-_quorvel._set_types(_make_error, {**_RESULTS, "Extraction": Extraction})
+_quorvel._set_types(_make_error, _RESULTS)
 
 
 def check(source, select=None, ignore=None, max_per_check=100):
@@ -546,7 +591,7 @@ for _cls in (IntColumn, StrColumn, BytesColumn, MapObjectInfo):
 # hash by value, have _fields and _asdict() as a namedtuple has, and copy as themselves (they
 # cannot change).
 _RECORD_FIELDS = {
-    getattr(_quorvel, cls): tuple(_describe.keys(_DESCRIPTIONS[name])) for cls, name in _describe.RECORDS.items()
+    getattr(_quorvel, cls): tuple(_describe.keys(_quorvel._description(name))) for cls, name in _describe.RECORDS.items()
 }
 
 
@@ -627,11 +672,7 @@ del _cls
 # What changed between two maps, in the descriptions' namedtuples.
 from . import _diff  # noqa: E402
 
-FieldChange = _RESULTS["FieldChange"]
-TagChange = _RESULTS["TagChange"]
-ClassStat = _RESULTS["ClassStat"]
-DiffSummary = _RESULTS["DiffSummary"]
-MapDiff = _RESULTS["MapDiff"]
+# FieldChange, TagChange, ClassStat, DiffSummary and MapDiff are made on first use.
 __all__ += ["ClassStat", "DiffSummary", "FieldChange", "MapDiff", "TagChange", "diff"]
 
 

@@ -101,21 +101,14 @@ def _doc(result, indent=""):
     return ("\n" + indent).join(lines)
 
 
-def namedtuples(descriptions):
-    """The results' namedtuple types, by name, aliases included."""
-    types = {}
-    for name in NAMEDTUPLES:
-        result = descriptions[name]
-        made = collections.namedtuple(name, keys(result))
-        made.__doc__ = _doc(result)
-        made.__module__ = "quorvel"
-        for field in fields(result):
-            if field["Help"]:
-                getattr(made, field["Key"]).__doc__ = _python(field["Help"])
-        types[name] = made
-    for alias, name in ALIASES.items():
-        types[alias] = types[name]
-    return types
+def namedtuple(result):
+    """A result's namedtuple type, from its description."""
+    made = collections.namedtuple(result["Name"], keys(result), module="quorvel")
+    made.__doc__ = _doc(result)
+    for field in fields(result):
+        if field["Help"]:
+            getattr(made, field["Key"]).__doc__ = _python(field["Help"])
+    return made
 
 
 def _type(field, name_of):
