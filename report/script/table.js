@@ -455,7 +455,9 @@ const table = (function () {
     }
     if (shown.length === 0) {
       const row = element('tr', 'empty-row');
-      const td = cell(row, 'No tag matches the filter.');
+      // A map with no tag to list says so: no filter is at fault then.
+      const td = cell(row, tagCount > 0 ? 'No tag matches the filter.'
+        : data.Unreadable ? 'No tag could be listed: the map could not be read.' : 'This map lists no tags.');
       td.colSpan = shownColumns().length;
       rows.appendChild(row);
     }

@@ -219,7 +219,7 @@ function makeTreemap() {
     const totalText = $('treemap-total');
     totalText.dataset.bytes = String(shownBytes);
     totalText.dataset.outside = String(outside);
-    totalText.textContent = humanBytes(shownBytes) + ' (' + grouped(shownBytes) + ' bytes)' +
+    totalText.textContent = humanBytes(shownBytes) + (shownBytes >= 1024 ? ' (' + grouped(shownBytes) + ' bytes)' : '') +
         (mode === 'folder' && (current !== 0 || skip > 0) ? ' here, of ' + humanBytes(total) : ' in all') +
         (outside > 0 ? '; not counted: ' + humanBytes(outside) + ' that ' + grouped(outsideTags) +
           (outsideTags === 1 ? ' tag declares' : ' tags declare') + ' outside the file' : '');

@@ -3,9 +3,12 @@
 // is but in a text field. Every map is built here.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
+import {readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {
-  SHOTS, buildMap, frames, jsonLines, launch, open, patchedMap, reportOf, sampleMap, selectedRow, shot, syntheticMap, toolJson,
+  SHOTS, TOOL, WORK, buildMap, frames, jsonLines, launch, open, patchedMap, reportOf, sampleMap, selectedRow, setFilter, shot,
+  syntheticMap, toolJson,
 } from './helpers.mjs';
 
 let browser;
@@ -191,5 +194,36 @@ describe('a finding\'s mark on the layout', () => {
     await shot(page, 'finding-mark-clicked');
     assert.deepEqual(problems, []);
     await page.close();
+  });
+});
+
+describe('a map with no tag to list', () => {
+  test('the table says why it is empty, not that no tag matches', async () => {
+    const good = buildMap('two-tags.map', [['bitm', 1, 64, 'a\\one'], ['snd!', 2, 32, 'a\\two']]);
+    const table = toolJson('layout', good, '--format', 'json').Regions.find((r) => r.Kind === 'tag-table');
+    const cut = join(WORK, 'cut-table.map');
+    writeFileSync(cut, readFileSync(good).subarray(0, table.Start + 20));
+    // The index header's count of tags (its seventh word) made 0.
+    const none = join(WORK, 'no-tags.map');
+    const bytes = Buffer.from(readFileSync(good));
+    bytes.writeInt32LE(0, toolJson('dump', good, '--format', 'json').Header.IndexOffset + 24);
+    writeFileSync(none, bytes);
+    const cases = [
+      {map: none, says: /lists no tags/},
+      {map: cut, says: /could not be read/},
+      {map: good, filter: 'zzzz', says: /^No tag matches the filter\.$/},
+    ];
+    for (const c of cases) {
+      const page = c.map + '.html';
+      spawnSync(TOOL, ['report', c.map, '-o', page]);
+      const {page: tab, problems} = await open(browser, page, {width: 1366, height: 768});
+      if (c.filter) await setFilter(tab, 'class', c.filter);
+      const label = c.map;
+      assert.match(await tab.$eval('#tag-body .empty-row', (row) => row.textContent), c.says, label);
+      if (!c.filter) assert.doesNotMatch(await tab.$eval('#treemap-total', (t) => t.textContent), /\(0 bytes\)/, label);
+      if (c.map === cut) await (await tab.$('#tags')).screenshot({path: join(SHOTS, 'no-tags-unreadable.png')});
+      assert.deepEqual(problems, [], label);
+      await tab.close();
+    }
   });
 });
