@@ -1,6 +1,7 @@
-// The treemap of the tags' bytes, by the folders extract makes or by class. A tag counts the
-// bytes of its data that lie within the file: a size no file holds would fill the map, so what
-// runs past the file's end (or starts before it) is told apart, not drawn.
+// The treemap of the tags' bytes, by the folders extract makes or by class. A tag whose data
+// runs past the file's end (or starts before it) has a size no one can trust: a bogus 2 GiB
+// would fill the map even cut at the file's end, over the tags after it. Such a tag is told
+// apart, not drawn; the others count their sizes.
 // Made when first drawn: on a big map that is after the page is ready, as it lies below.
 function makeTreemap() {
   const box = $('treemap');
@@ -26,10 +27,10 @@ function makeTreemap() {
     const size = T.Size[tag];
     if (size <= 0) return 0;
     const start = T.FileOffset[tag];
-    return Math.max(0, Math.min(start + size, fileLength) - Math.max(start, 0));
+    return start >= 0 && start + size <= fileLength ? size : 0;
   }
   let total = 0;
-  let outside = 0;  // declared bytes of tags' data that lie outside the file
+  let outside = 0;  // declared bytes of the tags whose data runs outside the file
   let outsideTags = 0;
   const classBytes = new Float64Array(data.Classes.length);
   const classTags = new Uint32Array(data.Classes.length);

@@ -227,3 +227,35 @@ describe('a map with no tag to list', () => {
     }
   });
 });
+
+describe('the treemap on a bogus size', () => {
+  test('a tag whose size runs past the file\'s end is told apart, not drawn: the map shows the other tags\' bytes', async () => {
+    // About 2.3 MiB of tags, one early one's size made 2 GiB.
+    const base = buildMap('bogus-base.map', Array.from({length: 40}, (_, i) =>
+      [i % 2 ? 'bitm' : 'snd!', 0x500 + i, 60000, `f${i % 4}\\t_${i}`]));
+    const mapPath = patchedMap(base, 'bogus-2g.map', {2: {size: 0x7FFFFFFF}});
+    const {FileLength: length} = toolJson('layout', mapPath, '--format', 'json');
+    const {page, problems} = await open(browser, reportOf(mapPath), {width: 1366, height: 768});
+    await page.$eval('#space', (space) => space.scrollIntoView());
+    for (const by of ['folder', 'class']) {
+      await page.click(`input[name="treemap-by"][value="${by}"]`);
+      const cells = await page.$$eval('#treemap > .cell', (list) => list.map((c) => {
+        const box = c.getBoundingClientRect();
+        return {bytes: Number(c.dataset.bytes), area: box.width * box.height, tags: [...c.querySelectorAll('[data-number]')]
+          .map((t) => Number(t.dataset.number)).concat(c.dataset.number ? [Number(c.dataset.number)] : [])};
+      }));
+      const whole = await page.$eval('#treemap', (t) => t.clientWidth * t.clientHeight);
+      const sum = cells.reduce((s, c) => s + c.bytes, 0);
+      const label = `${by}: ${sum} bytes`;
+      assert.equal(sum, 39 * 60000, label);
+      assert.ok(sum <= length, label);
+      assert.ok(cells.every((c) => !c.tags.includes(2)), label);
+      assert.ok(Math.max(...cells.map((c) => c.area)) < whole * 0.6, label);
+    }
+    const note = await page.$eval('#treemap-total', (t) => t.textContent);
+    assert.match(note, /not counted: 2\.0 GiB that 1 tag declares/, note);
+    await shot(page, 'treemap-bogus-2g');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});

@@ -536,11 +536,11 @@ describe('the treemap', () => {
   const cellsSum = (page, selector = '#treemap > .cell') =>
     page.$$eval(selector, (cells) => cells.reduce((sum, c) => sum + Number(c.dataset.bytes), 0));
 
-  test('counts only bytes within the file, and tells a bogus size apart', async () => {
+  test('counts only tags whose data lies within the file, and tells a bogus size apart', async () => {
     const mapPath = patchedMap(sampleMap(), 'bogus-size.map', {1: {size: 0x7FFFFFFF}});
     const {FileLength: length} = toolJson('layout', mapPath, '--format', 'json');
     const within = toolJson('tags', mapPath, '--format', 'json').Objects.map((t) =>
-      (t.Size <= 0 ? 0 : Math.max(0, Math.min(t.FileOffset + t.Size, length) - Math.max(t.FileOffset, 0))));
+      (t.Size > 0 && t.FileOffset >= 0 && t.FileOffset + t.Size <= length ? t.Size : 0));
     const {page, problems} = await open(browser, reportOf(mapPath), {width: 1366, height: 900});
     for (const by of ['folder', 'class']) {
       await page.click(`input[name="treemap-by"][value="${by}"]`);
@@ -550,7 +550,7 @@ describe('the treemap', () => {
       assert.ok(largest < whole * 0.9, `${by}: one cell fills the map`);
     }
     const note = await page.$eval('#treemap-total', (t) => [Number(t.dataset.outside), t.textContent]);
-    assert.equal(note[0], 0x7FFFFFFF - within[1]);
+    assert.equal(note[0], 0x7FFFFFFF);
     assert.match(note[1], /outside the file/);
     await shot(page, 'treemap-bogus-size', {fullPage: true});
     assert.deepEqual(problems, []);
