@@ -466,6 +466,11 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
   }
   top.Finished();
   const TagsByTop below(topOf, folders_.size());
+  if (count < kTagsForThreads) threads = 1;
+  threads = std::max<std::size_t>(1, std::min(threads, below.size()));
+  // On one thread every part goes straight into the tree, and the tags' top folders are not
+  // needed again: 4 bytes a tag freed before the parts' tables are made.
+  if (threads == 1) std::vector<std::uint32_t>().swap(topOf);
 
   std::vector<std::unique_ptr<TreePart>> parts(below.size());
   // On one thread a part's folders go straight into the tree (`direct`); on several, each part
@@ -519,8 +524,6 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
     files_.Take(parts[folder]->Files());
     parts[folder].reset();
   };
-  if (count < kTagsForThreads) threads = 1;
-  threads = std::max<std::size_t>(1, std::min(threads, below.size()));
   if (threads == 1) {
     for (std::size_t folder = 1; folder < below.size(); ++folder) {
       if (below[folder].empty()) continue;
@@ -543,12 +546,12 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
     for (std::thread& helper : helpers) helper.join();
     if (failure) std::rethrow_exception(failure);
     for (std::size_t folder = 1; folder < below.size(); ++folder) merge(folder);
-  }
-  for (std::size_t tag = 0; tag < count; ++tag) {
-    std::uint32_t folder = topOf[tag];
-    if (folder == 0 || direct[folder]) continue;
-    std::uint32_t local = paths_[tag].Folder;
-    paths_[tag].Folder = local == 0 ? folder : base[folder] + local;
+    for (std::size_t tag = 0; tag < count; ++tag) {
+      std::uint32_t folder = topOf[tag];
+      if (folder == 0 || direct[folder]) continue;
+      std::uint32_t local = paths_[tag].Folder;
+      paths_[tag].Folder = local == 0 ? folder : base[folder] + local;
+    }
   }
   files_.Take(top.Files());
 }

@@ -125,11 +125,16 @@ std::size_t NameTable::SlotOf(std::uint64_t hash, std::uint32_t scope,
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
     if (slot.Hash == 0) return at;
-    if (slot.Hash == stored && slot.Scope == scope && slot.Length == name.size() &&
-        std::memcmp(bytes_.data() + slot.Offset, name.data(), name.size()) == 0) {
-      return at;
-    }
+    if (slot.Hash == stored && Holds(slot, scope, name)) return at;
   }
+}
+
+bool NameTable::Holds(const Slot& slot, std::uint32_t scope, std::string_view name) const {
+  const char* kept = bytes_.data() + slot.Offset;
+  std::uint32_t head[2];
+  std::memcpy(head, kept, kHead);
+  return head[0] == scope && head[1] == name.size() &&
+         std::memcmp(kept + kHead, name.data(), name.size()) == 0;
 }
 
 const std::uint32_t* NameTable::Find(std::uint32_t scope, std::string_view name) const {
@@ -141,8 +146,11 @@ void NameTable::Add(std::uint32_t scope, std::string_view name, std::uint32_t va
   if ((used_ + 1) * 2 > slots_.size()) Grow();
   std::uint64_t hash = HashOf(scope, name);
   Slot& slot = slots_[SlotOf(hash, scope, name)];
-  slot = {Stored(hash), scope, value, static_cast<std::uint32_t>(name.size()), bytes_.size()};
+  const std::uint32_t head[2] = {scope, static_cast<std::uint32_t>(name.size())};
+  const std::size_t offset = bytes_.size();
+  bytes_.append(reinterpret_cast<const char*>(head), kHead);
   bytes_.append(name);
+  slot = {Stored(hash), value, offset};
   ++used_;
 }
 
@@ -152,8 +160,10 @@ void NameTable::Grow() {
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.Hash == 0) continue;
-    std::string_view name(bytes_.data() + slot.Offset, slot.Length);
-    std::size_t at = HashOf(slot.Scope, name) & mask;
+    const char* kept = bytes_.data() + slot.Offset;
+    std::uint32_t head[2];
+    std::memcpy(head, kept, kHead);
+    std::size_t at = HashOf(head[0], std::string_view(kept + kHead, head[1])) & mask;
     while (slots_[at].Hash != 0) at = (at + 1) & mask;
     slots_[at] = slot;
   }

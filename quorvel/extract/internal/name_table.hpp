@@ -26,15 +26,18 @@ class NameTable {
   void Add(std::uint32_t scope, std::string_view name, std::uint32_t value);
 
  private:
+  // 16 bytes: the scope and the name's length are kept in bytes_, before the name, where a
+  // match is read anyway. The largest folder's tables are the peak of a report's memory.
   struct Slot {
     std::uint32_t Hash = 0;  // 0: empty
-    std::uint32_t Scope = 0;
     std::uint32_t Value = 0;
-    std::uint32_t Length = 0;
-    std::uint64_t Offset = 0;  // of the name in bytes_
+    std::uint64_t Offset = 0;  // of the scope, the length and the name in bytes_
   };
+  static constexpr std::size_t kHead = 8;  // the scope's and the length's bytes
+
   static std::uint64_t HashOf(std::uint32_t scope, std::string_view name);
   std::size_t SlotOf(std::uint64_t hash, std::uint32_t scope, std::string_view name) const;
+  bool Holds(const Slot& slot, std::uint32_t scope, std::string_view name) const;
   void Grow();
 
   std::vector<Slot> slots_;
