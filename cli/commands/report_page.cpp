@@ -70,8 +70,19 @@ int WriteReport(const Options& options) {
       return WriteUnreadableReport(options, e);
     }
     Held& held = *gHeld;
-    // The extraction paths take the longest to make: on a thread of their own, while the rest
-    // is checked and the first of the page written.
+    const MapExamination* examined = nullptr;
+    try {
+      MapExamination& made = held.Examination.emplace(ExamineMap(held.File, options.Check.Checks));
+      // The page shows the gaps and overlaps, not every region: 24 bytes a tag freed before
+      // the paths are made.
+      std::vector<Region>().swap(made.Analysis.Regions);
+      examined = &made;
+    } catch (const Error& e) {  // the file changed or failed under the checks
+      return WriteUnreadableReport(options, e);
+    }
+    // The extraction paths take the longest to make: on a thread of their own, while the first
+    // of the page is written. Not while the map is checked: the checks' arrays and the paths'
+    // would be held at once (1M tags: about 8 MB more at the peak, for 0.1-0.3 s less).
     // When the system has no thread to give, they are made on this one when first needed.
     // One thread: each more holds its own part of the folders meanwhile (1M tags: 1 thread
     // 2.1 s and 234 MB for the whole report, 4 threads 1.4 s and 333 MB, 15 1.6 s and 455 MB).
@@ -87,16 +98,6 @@ int WriteReport(const Options& options) {
       if (!paths) paths.emplace(making.get());
       return *paths;
     };
-    const MapExamination* examined = nullptr;
-    try {
-      MapExamination& made = held.Examination.emplace(ExamineMap(held.File, options.Check.Checks));
-      // The page shows the gaps and overlaps, not every region: 24 bytes a tag freed while the
-      // paths are still in the making.
-      std::vector<Region>().swap(made.Analysis.Regions);
-      examined = &made;
-    } catch (const Error& e) {  // the file changed or failed under the checks
-      return WriteUnreadableReport(options, e);
-    }
     const MapExamination& examination = *examined;
     const MapLayout& layout = examination.Layout;
     const LayoutAnalysis& analysis = examination.Analysis;

@@ -202,15 +202,18 @@ struct KeyedCodeHash {
 class Interned {
  public:
   std::size_t Of(std::string_view text) {
+    // Tags of one class often follow each other.
+    if (last_ < texts_.size() && texts_[last_] == text) return last_;
     auto [place, added] = numbers_.try_emplace(text, texts_.size());
     if (added) texts_.push_back(text);
-    return place->second;
+    return last_ = place->second;
   }
   const std::vector<std::string_view>& Texts() const { return texts_; }
 
  private:
   std::unordered_map<std::string_view, std::size_t, KeyedCodeHash> numbers_;
   std::vector<std::string_view> texts_;
+  std::size_t last_ = 0;  // the number given last
 };
 
 // The file name extract gives a tag when nothing had to change: see WriteReportData.
@@ -490,11 +493,10 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   json.Raw(keys.page[PageKeys::kOverlapsOmitted]);
   json.Number(static_cast<std::int64_t>(analysis.OmittedTagOverlaps));
 
+  // Each tag's class is its number in Classes, looked up again as the column is written rather
+  // than kept: 4 bytes a tag less while the paths are made.
   Interned classes;
-  std::vector<std::uint32_t> classOf(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    classOf[i] = static_cast<std::uint32_t>(classes.Of(objects.Class[i]));
-  }
+  for (std::size_t i = 0; i < count; ++i) classes.Of(objects.Class[i]);
   json.Raw(keys.page[PageKeys::kClasses]);
   json.Array(classes.Texts().size(), [&](std::size_t i) { json.String(classes.Texts()[i]); });
 
@@ -502,7 +504,7 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   // making.
   json.Raw(keys.page[PageKeys::kTags]);
   json.Raw(keys.tags[PageKeys::kClass]);
-  json.Packed(count, [&](std::size_t i) { return classOf[i]; });
+  json.Packed(count, [&](std::size_t i) { return classes.Of(objects.Class[i]); });
   json.Raw(keys.tags[PageKeys::kIdentifier]);
   json.Packed(count, [&](std::size_t i) { return objects.Identifier[i]; });
   json.Raw(keys.tags[PageKeys::kOffset]);
