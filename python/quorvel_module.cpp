@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "python/arguments.hpp"
 #include "python/binding.hpp"
 #include "quorvel/quorvel.hpp"
 #include "quorvel/render/layout_svg.hpp"
@@ -374,10 +375,12 @@ class TextIterator {
     static PyMethodDef methods[] = {
         {"__length_hint__", LengthHint, METH_NOARGS, "How many values are left."},
         {nullptr, nullptr, 0, nullptr}};
+    static char doc[] = "The values of a text column, each made as it is asked for.";
     static PyType_Slot slots[] = {{Py_tp_dealloc, reinterpret_cast<void*>(Dealloc)},
                                   {Py_tp_iter, reinterpret_cast<void*>(PyObject_SelfIter)},
                                   {Py_tp_iternext, reinterpret_cast<void*>(IterNext)},
                                   {Py_tp_methods, methods},
+                                  {Py_tp_doc, doc},
                                   {0, nullptr}};
     static PyType_Spec shape = {"quorvel._quorvel.StrColumnIterator", sizeof(Object), 0,
                                 Py_TPFLAGS_DEFAULT, slots};
@@ -519,7 +522,7 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const char* d
   column
       .def(
           "__len__", [](const py::object& self) { return Python::Self<Self>(self).Size(); },
-          "__len__($self, /)\n--\n\nThe number of tags.")
+          "__len__(self, /)\n--\n\nThe number of tags.")
       .def(
           "__getitem__",
           [name](const py::object& self, const py::object& index) -> py::object {
@@ -527,11 +530,11 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const char* d
             if (PySlice_Check(index.ptr())) return Slice<T>(c, index.cast<py::slice>());
             return ValueAt(c, Index(index, c.Size(), name));
           },
-          "__getitem__($self, index, /)\n--\n\nTag `index`'s value (negative from the end), or "
+          "__getitem__(self, index, /)\n--\n\nTag `index`'s value (negative from the end), or "
           "the list of the values a slice takes.")
       .def(
           "tolist", [](const py::object& self) { return ToList<T>(Python::Self<Self>(self)); },
-          "tolist($self, /)\n--\n\nThe whole column as a list.")
+          "tolist(self, /)\n--\n\nThe whole column as a list.")
       .def(
           "_fill",
           [](const py::object& self, const py::object& array) {
@@ -554,7 +557,7 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const char* d
               Py_XDECREF(old);
             }
           },
-          "_fill($self, array, /)\n--\n\nPuts each tag's value in a numpy object array.")
+          "_fill(self, array, /)\n--\n\nPuts each tag's value in a numpy object array.")
       .def(
           "index",
           [](const py::object& self, const py::object& value, const py::object& start,
@@ -572,7 +575,7 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const char* d
             return *at;
           },
           py::arg("value"), py::arg("start") = 0, py::arg("stop") = py::none(),
-          "index($self, value, start=0, stop=None, /)\n--\n\nThe first index of `value` "
+          "index(self, value, start=0, stop=None, /)\n--\n\nThe first index of `value` "
           "between `start` and `stop`; ValueError when it is not there.")
       .def(
           "count",
@@ -582,7 +585,7 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const char* d
             ForEachEqual(c, value, 0, c.Size(), [&count](std::size_t) { return ++count, true; });
             return count;
           },
-          "count($self, value, /)\n--\n\nHow many tags have `value`.")
+          "count(self, value, /)\n--\n\nHow many tags have `value`.")
       .def(
           "__contains__",
           [](const py::object& self, const py::object& value) {
@@ -592,14 +595,14 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const char* d
                          [&found](std::size_t) { return found = true, false; });
             return found;
           },
-          "__contains__($self, value, /)\n--\n\nWhether a tag has `value`.")
+          "__contains__(self, value, /)\n--\n\nWhether a tag has `value`.")
       .def(
           "__reversed__",
           [](const py::object& self) {
             const Self& c = Python::Self<Self>(self);
             return py::iter(Slice<T>(c, py::slice(py::none(), py::none(), py::int_(-1))));
           },
-          "__reversed__($self, /)\n--\n\nThe values from the last tag to the first.")
+          "__reversed__(self, /)\n--\n\nThe values from the last tag to the first.")
       .def(
           "__eq__",
           [](const py::object& self, const py::object& other) -> py::object {
@@ -609,7 +612,7 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const char* d
             const Self& b = Python::Self<Self>(other);
             return py::bool_(SameValues(a, b));
           },
-          "__eq__($self, other, /)\n--\n\nWhether the two columns hold the same values in the "
+          "__eq__(self, other, /)\n--\n\nWhether the two columns hold the same values in the "
           "same order.")
       .def(
           "__repr__",
@@ -617,7 +620,7 @@ py::class_<Column<T>> BindColumn(py::module_& m, const char* name, const char* d
             return "<quorvel." + std::string(name) + " of " +
                    std::to_string(Python::Self<Self>(self).Size()) + ">";
           },
-          "__repr__($self, /)\n--\n\nThe column's kind and length.");
+          "__repr__(self, /)\n--\n\nThe column's kind and length.");
   column.attr("__hash__") = py::none();
   return column;
 }
@@ -710,17 +713,21 @@ py::dict ToDict(const Map& map) {
 }
 
 MapPtr ReadFile(const py::object& path) {
-  std::string bytes = PathBytes(path);
+  std::string bytes = PathArgument(path, "path");
   py::gil_scoped_release release;
   FileStream stream(bytes, FileMode::Open, FileAccess::Read);
   return ReadThrough(stream, bytes);
 }
 
-MapPtr ReadBytes(const py::buffer& data, const py::object& path) {
-  std::string name = PathBytes(path);
-  py::buffer_info view = data.request();
+MapPtr ReadBytes(const py::object& data, const py::object& path) {
+  std::string name = PathArgument(path, "path");
+  if (PyObject_CheckBuffer(data.ptr()) == 0) {
+    throw py::type_error(std::string("data must be a bytes-like object, not ") +
+                         Py_TYPE(data.ptr())->tp_name);
+  }
+  py::buffer_info view = py::reinterpret_borrow<py::buffer>(data).request();
   if (!PyBuffer_IsContiguous(view.view(), 'C')) {
-    throw py::type_error("from_bytes() needs a contiguous bytes-like object");
+    throw py::type_error("data must be a contiguous bytes-like object");
   }
   auto size = static_cast<std::size_t>(view.size * view.itemsize);
   const auto* start = static_cast<const std::uint8_t*>(view.ptr);
@@ -925,7 +932,7 @@ void Field(py::class_<T>& cls, const char* name, const char* doc) {
 
 void Bind(py::module_& m) {
   // Every function below carries its own signature in the form Python's inspect reads
-  // ("name($self, ...)\n--\n\n" first), so that help() and inspect.signature() work.
+  // ("name(self, ...)\n--\n\n" first), so that help() and inspect.signature() work.
   py::options options;
   options.disable_function_signatures();
   m.doc() = "The compiled layer of quorvel; use the quorvel package.";
@@ -1094,7 +1101,7 @@ void Bind(py::module_& m) {
             Python::Self<IntColumn>(self);
             return py::iter(py::reinterpret_steal<py::object>(PyMemoryView_FromObject(self.ptr())));
           },
-          "__iter__($self, /)\n--\n\nThe values in table order.");
+          "__iter__(self, /)\n--\n\nThe values in table order.");
   BindColumn<std::string>(m, "StrColumn",
                           "One text field of every tag (Class or Name), in table order: a "
                           "read-only sequence of str that compares by value and searches in "
@@ -1102,7 +1109,7 @@ void Bind(py::module_& m) {
       .def(
           "__iter__",
           [](const py::object& self) { return TextIterator::Over(Python::Self<StrColumn>(self)); },
-          "__iter__($self, /)\n--\n\nThe values in table order.");
+          "__iter__(self, /)\n--\n\nThe values in table order.");
   BindColumn<NameBytes>(m, "BytesColumn",
                         "Each tag's name as the bytes the file holds (b\"\" when absent), in "
                         "table order: a read-only sequence of bytes that compares by value and "
@@ -1110,7 +1117,7 @@ void Bind(py::module_& m) {
 
   py::class_<ObjectsIterator>(m, "ObjectsIterator", "The tags of a table, one at a time.")
       .def(
-          "__iter__", [](py::object self) { return self; }, "__iter__($self, /)\n--\n\nItself.")
+          "__iter__", [](py::object self) { return self; }, "__iter__(self, /)\n--\n\nItself.")
       .def(
           "__next__",
           [](const py::object& self) {
@@ -1118,7 +1125,7 @@ void Bind(py::module_& m) {
             if (it.Next >= it.Owner->Objects.Name.size()) throw py::stop_iteration();
             return TagAt(it.Owner, it.Next++);
           },
-          "__next__($self, /)\n--\n\nThe next Tag.");
+          "__next__(self, /)\n--\n\nThe next Tag.");
 
   py::class_<Objects>(m, "MapObjectInfo",
                       "The tag table: five parallel columns, and a sequence of Tags.")
@@ -1167,7 +1174,7 @@ void Bind(py::module_& m) {
           "names that differ in their bytes can decode to the same text.")
       .def(
           "__len__", [](const py::object& self) { return Python::Self<Objects>(self).Size(); },
-          "__len__($self, /)\n--\n\nThe number of tags.")
+          "__len__(self, /)\n--\n\nThe number of tags.")
       .def(
           "__getitem__",
           [](const py::object& self, const py::object& index) -> py::object {
@@ -1187,12 +1194,12 @@ void Bind(py::module_& m) {
             }
             return tags;
           },
-          "__getitem__($self, index, /)\n--\n\nTag `index` as a Tag (negative from the end), or "
+          "__getitem__(self, index, /)\n--\n\nTag `index` as a Tag (negative from the end), or "
           "the list of the Tags a slice takes.")
       .def(
           "__iter__",
           [](const py::object& self) { return ObjectsIterator{Python::Self<Objects>(self).Owner}; },
-          "__iter__($self, /)\n--\n\nThe Tags in table order.");
+          "__iter__(self, /)\n--\n\nThe Tags in table order.");
 
   py::class_<Map, std::shared_ptr<Map>>(
       m, "Map",
@@ -1200,11 +1207,11 @@ void Bind(py::module_& m) {
       "A map file's table of contents, read in full at once from `path`, opened read-only (no "
       "file is ever created or written). Two Maps are equal when every field is; a Map pickles.")
       .def(py::init([](const py::object& path) { return ReadFile(path); }), py::arg("path"),
-           "__init__($self, /, path)\n--\n\nReads the map at `path` (str, bytes or "
+           "__init__(self, /, path)\n--\n\nReads the map at `path` (str, bytes or "
            "os.PathLike), opened read-only; never creates a file.")
       .def_static(
           "from_bytes",
-          [](const py::buffer& data, const py::object& path) { return ReadBytes(data, path); },
+          [](const py::object& data, const py::object& path) { return ReadBytes(data, path); },
           py::arg("data"), py::arg("path") = "",
           "from_bytes(data, path='')\n--\n\nReads a map held in memory (any bytes-like "
           "object, read in place); `path` is only stored.")
@@ -1242,7 +1249,7 @@ void Bind(py::module_& m) {
           "Objects: the tag table.")
       .def(
           "to_dict", [](const py::object& self) { return ToDict(Python::Self<Map>(self)); },
-          "to_dict($self, /)\n--\n\nThe map as `quorvel dump --format json` shows it.")
+          "to_dict(self, /)\n--\n\nThe map as `quorvel dump --format json` shows it.")
       .def(
           "_select",
           [](const py::object& self, const py::object& classes, const py::object& name,
@@ -1250,7 +1257,7 @@ void Bind(py::module_& m) {
             Python::Self<Map>(self);
             return Select(self.cast<MapPtr>(), classes, name, id, asNumbers, mask);
           },
-          "_select($self, classes, name, id, as_numbers, mask, /)\n--\n\nSee Map.select.")
+          "_select(self, classes, name, id, as_numbers, mask, /)\n--\n\nSee Map.select.")
       .def(
           "__repr__",
           [](const py::object& self) {
@@ -1258,7 +1265,7 @@ void Bind(py::module_& m) {
             return "<quorvel.Map " + py::repr(self.attr("FilePath")).cast<std::string>() + ": " +
                    std::to_string(map.Objects.Name.size()) + " tags>";
           },
-          "__repr__($self, /)\n--\n\nThe path and the number of tags.")
+          "__repr__(self, /)\n--\n\nThe path and the number of tags.")
       // Two Maps are equal when every field is: the path, the magics, the records and every
       // tag's values.
       .def(
@@ -1268,7 +1275,7 @@ void Bind(py::module_& m) {
               return py::reinterpret_borrow<py::object>(Py_NotImplemented);
             return py::bool_(SameMap(Python::Self<Map>(self), Python::Self<Map>(other)));
           },
-          "__eq__($self, other, /)\n--\n\nWhether every field of the two Maps is equal.")
+          "__eq__(self, other, /)\n--\n\nWhether every field of the two Maps is equal.")
       .attr("__hash__") = py::none();
   // Pickling goes through __reduce__ and a module function that remakes the Map.
   m.def(
@@ -1281,7 +1288,7 @@ void Bind(py::module_& m) {
         return py::make_tuple(remake, py::make_tuple(MapState(Python::Self<Map>(self))));
       },
       py::is_method(m.attr("Map")), py::name("__reduce__"),
-      "__reduce__($self, /)\n--\n\nThe Map's fields, for pickle.");
+      "__reduce__(self, /)\n--\n\nThe Map's fields, for pickle.");
 }
 
 }  // namespace python

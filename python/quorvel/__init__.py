@@ -352,6 +352,8 @@ def report(source, out):
         if unreadable is not None:
             raise unreadable
         return
+    if not isinstance(out, (str, bytes, _os.PathLike)):
+        raise TypeError(f"out must be a path or a binary file (with write()), not {type(out).__name__}")
     target = _os.fspath(out)
     try:
         there = _os.lstat(target)
@@ -497,6 +499,10 @@ def _checked_jobs(jobs):
 def _checked_paths(paths):
     if isinstance(paths, (str, bytes, bytearray, memoryview, _os.PathLike)):
         raise TypeError("paths must be an iterable of paths, not one path")
+    try:
+        iter(paths)
+    except TypeError:
+        raise TypeError(f"paths must be an iterable of paths, not {type(paths).__name__}") from None
     return paths
 
 
@@ -522,11 +528,14 @@ def iter_many(paths, jobs=None):
     """Reads the maps of `paths` as read_many() does, and yields each outcome in the order of
     `paths` as soon as it is read: at most about 2 x jobs maps are held at once, whatever the
     number of paths."""
+    # The arguments checked at the call, not at the first next().
+    return _iter_many(iter(_checked_paths(paths)), _checked_jobs(jobs))
+
+
+def _iter_many(paths, jobs):
     from collections import deque
     from concurrent.futures import ThreadPoolExecutor
 
-    paths = iter(_checked_paths(paths))
-    jobs = _checked_jobs(jobs)
     with ThreadPoolExecutor(max_workers=jobs) as pool:
         pending = deque()
         for path in paths:
@@ -680,15 +689,17 @@ def diff(a, b, data=False, key=None, *, stat=False, threads=None):
     """What changed from map `a` to map `b` (each a path or a MapFile), as `quorvel diff`
     finds it: a MapDiff whose Fields, Tags and Summary are the tool's JSON lines (FieldChange,
     TagChange, DiffSummary) and whose tags' Before and After are Tags. `data` compares the
-    tags' data too (and pairs what is left by content), on `threads` threads (None: one per
-    core); `key` forces one way of pairing: "name", "id" or "position" (None or "auto": name,
-    then id, then content); `stat` fills Summary.Stat as --stat does."""
+    tags' data too (and pairs what is left by content), on `threads` threads (None: the
+    processors this process may run on, at most 16); `key` forces one way of pairing: "name",
+    "id" or "position" (None or "auto": name, then id, then content); `stat` fills
+    Summary.Stat as --stat does."""
     return _diff.diff(_RESULTS, a, b, data, key, stat=stat, threads=threads)
 
 
 def _map_hashes(self, threads=None):
     """The SHA-256 of each tag's data, in table order, as bytes (None for data not within the
-    file), read from the map's file on `threads` threads (None: one per core): each is
+    file), read from the map's file on `threads` threads (None: the processors this process
+    may run on, at most 16): each is
     `sha256sum` of the file extract writes. MismatchError when the file holds another table
     now."""
     return _diff.hashes(self, threads)
@@ -696,10 +707,12 @@ def _map_hashes(self, threads=None):
 
 def _map_file_hashes(self, threads=None):
     """The SHA-256 of each tag's data, in table order, as bytes (None for data not within the
-    file), read through the open file on `threads` threads (None: one per core): each is
+    file), read through the open file on `threads` threads (None: the processors this process
+    may run on, at most 16): each is
     `sha256sum` of the file extract writes."""
     return _diff.source_hashes(self, threads)
 
 
 Map.hashes = _map_hashes
 MapFile.hashes = _map_file_hashes
+_surface.install_late(globals())

@@ -288,6 +288,87 @@ def install(package):
     select = getattr(Map.select, "__func__", Map.select)
     _annotate(select, list[Tag] | list[int] | object, classes=str | names | None, name=str | None,
               id=int | str | _collections_abc().Iterable[int | str] | None, as_numbers=bool, mask=bool)
+    _annotate(MapFile.check, list[Finding], select=str | names | None, ignore=str | names | None,
+              max_per_check=int)
+    _annotate(MapFile.extract, Extraction, folder=Path, classes=str | names | None, name=str | None,
+              id=int | str | None, force=bool, tags=_collections_abc().Iterable[Tag | int] | None,
+              progress=_collections_abc().Callable[[int, int, int], object] | None)
+    _annotate(_iter, _collections_abc().Iterator[Tag])
+    _annotate(_enter, Map)
+    _annotate(_exit, None, exception=object)
+
+    # The compiled methods, whose signatures inspect shows without types: each under a Python
+    # method of its name, with its docstring and types, that calls it.
+    _typed(Map, "to_dict", _no_value, dict[str, object])
+    _typed(MapFile, "close", _no_value, None)
+    _typed(MapFile, "__enter__", _no_value, MapFile)
+    made_file_from_bytes = MapFile.from_bytes
+
+    def file_from_bytes(data, path=""):
+        """Opens a map held in memory (any contiguous bytes-like object), read in place: the
+        buffer is held, unchanged in size, until the MapFile is closed. `path` is only stored."""
+        return made_file_from_bytes(data, path)
+
+    file_from_bytes.__name__ = file_from_bytes.__qualname__ = "from_bytes"
+    file_from_bytes.__annotations__ = {"data": "collections.abc.Buffer", "path": Path, "return": MapFile}
+    MapFile.from_bytes = staticmethod(file_from_bytes)
+    index = int
+    table = package["MapObjectInfo"]
+    _annotate(table.count, index, value=object)
+    _annotate(table.index, index, value=object, start=index, stop=index | None)
+    for cls, value in (("IntColumn", "int"), ("StrColumn", "str"), ("BytesColumn", "bytes"),
+                       ("RegionList", "quorvel.Region")):
+        _typed(package[cls], "tolist", _no_value, f"list[{value}]")
+        _typed(package[cls], "count", _one_value, index, value=object)
+        if cls == "RegionList":
+            _typed(package[cls], "index", _one_value, index, value=object)
+        else:
+            _typed(package[cls], "index", _value_between, index, value=object, start=index,
+                   stop=index | None)
+
+
+def install_late(package):
+    """Types for what the package defines after install(): diff() and hashes()."""
+    Path = str | bytes | _os.PathLike[str] | _os.PathLike[bytes]
+    Source = Path | package["MapFile"]
+    threads = int | None
+    _annotate(package["diff"], "quorvel.MapDiff", a=Source, b=Source, data=bool, key=str | None, stat=bool,
+              threads=threads)
+    for cls in (package["Map"], package["MapFile"]):
+        _annotate(cls.hashes, list[bytes | None], threads=threads)
+
+
+def _typed(cls, name, make, returns, **parameters):
+    """Puts compiled method `name` of `cls` under the Python method make(compiled) with the
+    types given."""
+    compiled = getattr(cls, name)
+    method = make(compiled)
+    method.__name__ = name
+    method.__qualname__ = f"{cls.__name__}.{name}"
+    method.__doc__ = compiled.__doc__
+    _annotate(method, returns, **parameters)
+    setattr(cls, name, method)
+
+
+def _no_value(compiled):
+    def method(self):
+        return compiled(self)
+
+    return method
+
+
+def _one_value(compiled):
+    def method(self, value):
+        return compiled(self, value)
+
+    return method
+
+
+def _value_between(compiled):
+    def method(self, value, start=0, stop=None):
+        return compiled(self, value, start, stop)
+
+    return method
 
 
 def _collections_abc():

@@ -88,6 +88,16 @@ def test_check_many_is_the_tools_run_over_the_same_maps(sample_map, synthetic_ma
         (lambda m, p: quorvel.diff(p, p, stat="yes"), TypeError, "stat must be a bool"),
         (lambda m, p: quorvel.diff(p, p, threads=True), TypeError, "threads"),
         (lambda m, p: m.hashes(threads=0), ValueError, "threads"),
+        (lambda m, p: quorvel.Map(3), TypeError, "path must be a path"),
+        (lambda m, p: quorvel.Map("a.map\0"), ValueError, "path: embedded null byte"),
+        (lambda m, p: quorvel.Map.from_bytes(3), TypeError, "data must be a bytes-like object"),
+        (lambda m, p: quorvel.Map.from_bytes(b"", 3), TypeError, "path must be a path"),
+        (lambda m, p: quorvel.check_many(None), TypeError, "paths must be an iterable of paths, not NoneType"),
+        (lambda m, p: quorvel.layout_many(5), TypeError, "paths must be an iterable"),
+        (lambda m, p: quorvel.read_many(5), TypeError, "paths must be an iterable"),
+        (lambda m, p: quorvel.iter_many(5), TypeError, "paths must be an iterable"),  # at the call
+        (lambda m, p: quorvel.iter_many([p], jobs=0), ValueError, "jobs"),
+        (lambda m, p: quorvel.report(p, 5), TypeError, "out must be a path or a binary file"),
     ],
 )
 def test_a_wrong_argument_is_named(sample_map, tmp_path, monkeypatch, call, error, words):
