@@ -302,6 +302,20 @@ def install(package):
     _typed(Map, "to_dict", _no_value, dict[str, object])
     _typed(MapFile, "close", _no_value, None)
     _typed(MapFile, "__enter__", _no_value, MapFile)
+    opened = MapFile.__init__
+
+    def open_file(self, *args, **kwargs):
+        """Opens the map at `path` (str, bytes or os.PathLike), read-only, and reads its table.
+        A MapFile is opened once: TypeError on one opened already."""
+        try:
+            MapFile.path.fget(self)
+        except TypeError:  # never opened: open it now
+            return opened(self, *args, **kwargs)
+        raise TypeError("this MapFile was opened already: quorvel.MapFile(path) opens another")
+
+    open_file.__name__ = "__init__"
+    open_file.__qualname__ = "MapFile.__init__"
+    MapFile.__init__ = open_file
     made_file_from_bytes = MapFile.from_bytes
 
     def file_from_bytes(data, path=""):

@@ -26,6 +26,16 @@ def test_a_map_is_a_sized_iterable_context_manager(m, sample_map):
     with pytest.raises(TypeError, match="read already"):
         quorvel.Map.__init__(m, sample_map)
     assert len(m) == len(again)  # the refused call changed nothing
+    # A MapFile is opened once, whether open or closed since, and whatever the path.
+    opened = quorvel.MapFile(sample_map)
+    for path in (sample_map, object()):
+        with pytest.raises(TypeError, match="opened already"):
+            opened.__init__(path)
+    opened.close()
+    with pytest.raises(TypeError, match="opened already"):
+        quorvel.MapFile.__init__(opened, sample_map)
+    with pytest.raises(ValueError, match="closed"):
+        opened.read_data(0)
 
 
 def test_tag_finds_by_number_identifier_and_name(m):
