@@ -217,23 +217,37 @@ const layout = (function () {
   }
   // Where each finding points: the tag it is about, and its offset.
   let activeFinding = -1;
+  // Marks closer than a mark's width go one below the other, three deep, so that each can
+  // be hovered and clicked (a few entries of the tag table lie a pixel apart).
+  const markLanes = 3;
+  const markStep = 7;
   function findingMarks(fragment) {
     const y = rows.marks[0] - 2;
     let drawn = 0;
+    const placed = [];
     data.Findings.forEach((finding, f) => {
       const at = finding.Offset;
       if (at < v0 || at > v1 || drawn > 3000) return;
       // Findings about a tag drawn on the layout point at it already; the others get a mark.
       if (f !== activeFinding && finding.Tags.length && finding.Tags.some((t) => T.Size[t] > 0)) return;
       drawn++;
-      const x = xOf(at);
+      placed.push([xOf(at), f]);
+    });
+    placed.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+    const laneEnds = new Array(markLanes).fill(-Infinity);
+    for (const [x, f] of placed) {
+      const finding = data.Findings[f];
+      let lane = laneEnds.findIndex((end) => x >= end);
+      if (lane < 0) lane = laneEnds.indexOf(Math.min(...laneEnds));
+      laneEnds[lane] = x + 11;
+      const tip = y + 16 + lane * markStep;
       const mark = svgElement('path', {class: 'finding-mark ' + finding.Severity + (f === activeFinding ? ' active' : ''),
-        d: 'M' + x + ' ' + (y + 16) + 'l-5 -9h10z'});
+        d: 'M' + x + ' ' + tip + 'l-5 -9h10z'});
       mark.dataset.finding = String(f);
-      mark.dataset.details = finding.Severity + ' ' + finding.Check + ' at ' + signedHex(at) + '\n' + quoted(finding.Message, 300);
+      mark.dataset.details = finding.Severity + ' ' + finding.Check + ' at ' + signedHex(finding.Offset) + '\n' + quoted(finding.Message, 300);
       if (finding.Tags.length) mark.dataset.tag = String(finding.Tags[0]);
       fragment.appendChild(mark);
-    });
+    }
   }
   function draw() {
     width = Math.max(300, view.clientWidth);

@@ -259,3 +259,34 @@ describe('the treemap on a bogus size', () => {
     await page.close();
   });
 });
+
+describe('findings\' marks close together', () => {
+  test('stand apart, each hovered and clicked as itself', async () => {
+    // A negative size (marked at its tag's entry) and a name table too short (marked where
+    // the names end): in the whole file's view, a pixel or two apart.
+    const dump = toolJson('dump', sampleMap(), '--format', 'json');
+    const mapPath = patchedMap(sampleMap(), 'close-marks.map', {3: {size: -5}, 4: {size: -7}},
+        [[dump.Header.FileTableOffset, dump.Header.FileTableSize, dump.Header.FileTableSize - 20]]);
+    for (const width of [700, 1366]) {
+      const {page, problems} = await open(browser, reportOf(mapPath), {width, height: 768});
+      const marks = await page.$$eval('#layout-svg [data-finding]', (list) => list.map((mark) => {
+        const box = mark.getBoundingClientRect();
+        const x = box.left + box.width / 2;
+        const y = box.top + box.height / 3;  // the triangle's wide part
+        return {f: mark.dataset.finding, hit: document.elementFromPoint(x, y)?.closest('[data-finding]')?.dataset.finding, x, y,
+          details: mark.dataset.details};
+      }));
+      const label = `${width} px: ${JSON.stringify(marks)}`;
+      assert.equal(marks.length, 3, label);
+      for (const mark of marks) {
+        assert.equal(mark.hit, mark.f, label);
+        await page.mouse.move(mark.x, mark.y);
+        const tip = await page.$eval('#tooltip', (t) => (t.hidden ? '' : t.textContent));
+        assert.equal(tip, mark.details, label);
+      }
+      if (width === 700) await (await page.$('#layout')).screenshot({path: join(SHOTS, 'close-marks-700.png')});
+      assert.deepEqual(problems, []);
+      await page.close();
+    }
+  });
+});
