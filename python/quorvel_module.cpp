@@ -308,17 +308,20 @@ class ValueMaker<std::string> {
   Short short_[256] = {};
 };
 
-// Hands out a text column's values one by one, each made as it is asked for: the first at
-// once however long the column, the rest at about a list's own speed (a C iterator, with the
-// column's shared class codes), where a chain of slices costs a call per value more.
-class TextIterator {
+// Hands out a column's values one by one, each made as it is asked for: the first at once
+// however long the column, the rest at about a list's own speed (a C iterator, with the text
+// columns' shared class codes), where a chain of slices costs a call per value more. It tells
+// its length, so that list() takes its room at once: a memoryview's iterator does not, and the
+// list then grows, copied, step by step.
+template <typename T>
+class ColumnIterator {
  public:
   static PyTypeObject* Type() {
     static PyTypeObject* type = MakeType();  // never freed, as a static type is not
     return type;
   }
 
-  static py::object Over(const StrColumn& column) {
+  static py::object Over(const Column<T>& column) {
     PyObject* self = PyType_GenericAlloc(Type(), 0);
     if (self == nullptr) throw py::error_already_set();
     py::object held = py::reinterpret_steal<py::object>(self);
@@ -328,9 +331,9 @@ class TextIterator {
 
  private:
   struct State {
-    explicit State(const StrColumn& of) : Column(of), Make(Column) {}
-    StrColumn Column;
-    ValueMaker<std::string> Make;  // refers to Column
+    explicit State(const Column<T>& of) : Values(of), Make(Values) {}
+    Column<T> Values;
+    ValueMaker<T> Make;  // refers to Values
     std::size_t Next = 0;
   };
   struct Object {
@@ -343,7 +346,7 @@ class TextIterator {
   static PyObject* IterNext(PyObject* self) {
     if (reinterpret_cast<Object*>(self)->Held == nullptr) return nullptr;
     State& state = Of(self);
-    if (state.Next >= state.Column.Size()) return nullptr;
+    if (state.Next >= state.Values.Size()) return nullptr;
     try {
       PyObject* value = state.Make(state.Next).release().ptr();
       ++state.Next;
@@ -361,7 +364,7 @@ class TextIterator {
   static PyObject* LengthHint(PyObject* self, PyObject*) {
     if (reinterpret_cast<Object*>(self)->Held == nullptr) return PyLong_FromLong(0);
     const State& state = Of(self);
-    return PyLong_FromSize_t(state.Column.Size() - std::min(state.Next, state.Column.Size()));
+    return PyLong_FromSize_t(state.Values.Size() - std::min(state.Next, state.Values.Size()));
   }
 
   static void Dealloc(PyObject* self) {
@@ -375,15 +378,18 @@ class TextIterator {
     static PyMethodDef methods[] = {
         {"__length_hint__", LengthHint, METH_NOARGS, "How many values are left."},
         {nullptr, nullptr, 0, nullptr}};
-    static char doc[] = "The values of a text column, each made as it is asked for.";
+    constexpr bool kText = std::is_same_v<T, std::string>;
+    static char textDoc[] = "The values of a text column, each made as it is asked for.";
+    static char intDoc[] = "The values of an int column, each made as it is asked for.";
     static PyType_Slot slots[] = {{Py_tp_dealloc, reinterpret_cast<void*>(Dealloc)},
                                   {Py_tp_iter, reinterpret_cast<void*>(PyObject_SelfIter)},
                                   {Py_tp_iternext, reinterpret_cast<void*>(IterNext)},
                                   {Py_tp_methods, methods},
-                                  {Py_tp_doc, doc},
+                                  {Py_tp_doc, kText ? textDoc : intDoc},
                                   {0, nullptr}};
-    static PyType_Spec shape = {"quorvel._quorvel.StrColumnIterator", sizeof(Object), 0,
-                                Py_TPFLAGS_DEFAULT, slots};
+    static PyType_Spec shape = {
+        kText ? "quorvel._quorvel.StrColumnIterator" : "quorvel._quorvel.IntColumnIterator",
+        sizeof(Object), 0, Py_TPFLAGS_DEFAULT, slots};
     PyObject* type = PyType_FromSpec(&shape);
     if (type == nullptr) throw py::error_already_set();
     return reinterpret_cast<PyTypeObject*>(type);
@@ -1094,12 +1100,10 @@ void Bind(py::module_& m) {
                                py::format_descriptor<std::int32_t>::format(), 1, {c.Size()},
                                {sizeof(std::int32_t)}, /*readonly=*/true);
       })
-      // memoryview iterates in C, far faster than a call per element.
       .def(
           "__iter__",
           [](const py::object& self) {
-            Python::Self<IntColumn>(self);
-            return py::iter(py::reinterpret_steal<py::object>(PyMemoryView_FromObject(self.ptr())));
+            return ColumnIterator<std::int32_t>::Over(Python::Self<IntColumn>(self));
           },
           "__iter__(self, /)\n--\n\nThe values in table order.");
   BindColumn<std::string>(m, "StrColumn",
@@ -1108,7 +1112,9 @@ void Bind(py::module_& m) {
                           "C++.")
       .def(
           "__iter__",
-          [](const py::object& self) { return TextIterator::Over(Python::Self<StrColumn>(self)); },
+          [](const py::object& self) {
+            return ColumnIterator<std::string>::Over(Python::Self<StrColumn>(self));
+          },
           "__iter__(self, /)\n--\n\nThe values in table order.");
   BindColumn<NameBytes>(m, "BytesColumn",
                         "Each tag's name as the bytes the file holds (b\"\" when absent), in "

@@ -240,9 +240,11 @@ def test_class_codes_of_every_length_read_as_the_tool_reads_them(tmp_path):
         assert made[i] is made[expected.index(code)], code  # one text a code
 
 
-def test_a_text_columns_iterator_outlives_its_map_and_goes_on_where_it_stopped(synthetic_map):
+def test_a_columns_iterator_outlives_its_map_tells_its_length_and_goes_on_where_it_stopped(synthetic_map):
     tags = dump_json(synthetic_map)["Objects"]
-    for column, expected in (("Class", [t["Class"] for t in tags]), ("Name", [t["Name"] or "" for t in tags])):
+    columns = {key: [t[key] for t in tags] for key in ("Identifier", "Offset", "Size", "Class")}
+    columns["Name"] = [t["Name"] or "" for t in tags]
+    for column, expected in columns.items():
         first = iter(getattr(quorvel.Map(synthetic_map).Objects, column))
         gc.collect()  # only the iterators hold the Map now
         head = [next(first) for _ in range(5)]
