@@ -674,7 +674,8 @@ def __dir__():
     return sorted(__all__ + ["__version__"])
 
 
-for _cls in (BytesColumn, IntColumn, Map, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, StrColumn):
+for _cls in (BytesColumn, IntColumn, Map, MapFile, MapHeaderInfo, MapIndexHeaderInfo, MapObjectInfo, RegionList,
+             StrColumn):
     _cls.__module__ = __name__
 del _cls
 
