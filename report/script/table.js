@@ -461,8 +461,18 @@ const table = (function () {
       td.colSpan = shownColumns().length;
       rows.appendChild(row);
     }
+    // A row's button that had the focus (reached by Tab) keeps it in its row drawn again, or
+    // leaves it to the table's view, not to the page's start.
+    const focused = body.contains(document.activeElement) ? document.activeElement : null;
+    const focusTag = focused ? focused.closest('tr')?.dataset.number : undefined;
+    const focusButton = focused ? [...focused.parentNode.children].indexOf(focused) : -1;
     body.replaceChildren(rows);
     rowsTable.style.transform = 'translateY(' + shift + 'px)';
+    if (focused) {
+      const row = body.querySelector('tr[data-number="' + focusTag + '"]');
+      const again = row ? row.querySelectorAll('td.actions button')[focusButton] : null;
+      (again ?? scroll).focus({preventScroll: true});
+    }
   }
   function schedule() {
     if (!pending) {

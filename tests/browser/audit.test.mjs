@@ -290,3 +290,35 @@ describe('findings\' marks close together', () => {
     }
   });
 });
+
+describe('the keyboard in the table', () => {
+  test('a row\'s copy button keeps the focus as the rows are drawn again, and copies its own row', async () => {
+    const {page, problems} = await open(browser, reportOf(syntheticMap(1200)), {width: 1366, height: 768});
+    await page.focus('#table-scroll');
+    await page.keyboard.press('ArrowDown');  // selects the first row
+    await page.keyboard.press('Tab');
+    const focused = () => page.evaluate(() => {
+      const node = document.activeElement;
+      return {inTable: node.closest('#table-scroll') !== null, row: node.closest('tr')?.dataset.number ?? null,
+        text: node instanceof HTMLButtonElement ? node.textContent : node.id};
+    });
+    assert.deepEqual(await focused(), {inTable: true, row: '0', text: 'path'});
+    // Row 0 stays drawn: its button keeps the focus, and copies row 0's path.
+    for (const key of ['ArrowDown', 'ArrowDown']) {
+      await page.keyboard.press(key);
+      await frames(page);
+      assert.deepEqual(await focused(), {inTable: true, row: '0', text: 'path'}, key);
+    }
+    await page.keyboard.press('Enter');
+    const path = await page.evaluate(() => window.copiedTexts.at(-1));
+    // Its row gone, the table's view has the focus, and the keys go on moving the selection.
+    await page.keyboard.press('End');
+    await frames(page);
+    assert.deepEqual(await focused(), {inTable: true, row: null, text: 'table-scroll'});
+    await page.keyboard.press('Home');
+    assert.deepEqual(await selectedRow(page), [0]);
+    assert.equal(path, await page.$eval('#selected-tag [data-detail="path"] code', (code) => code.textContent));
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
