@@ -1,6 +1,8 @@
-// The report page as a user works it in a window of its own size, the page not scrolled for
-// them: what a key moves to is in the window, and the layout's keys answer wherever the focus
-// is but in a text field. Every map is built here.
+// The report page as a user works it at 700, 1366 and 1920 px, the page not scrolled for
+// them: what a key moves to is in the window and keeps the focus, the layout's keys answer
+// wherever the focus is but in a text field, columns, labels and findings' marks show whole
+// and apart, a map with no tag to list says so, and the treemap leaves a bogus size out.
+// Every map is built here.
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
