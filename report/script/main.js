@@ -23,7 +23,7 @@ document.addEventListener('keydown', (event) => {
     event.preventDefault();
     const fromNone = at < 0 && event.key !== 'End' && event.key !== 'Home';
     const next = fromNone ? table.firstShown() : moves[event.key];
-    select(shown[Math.max(0, Math.min(shown.length - 1, next))], {from: 'table'});
+    select(shown[Math.max(0, Math.min(shown.length - 1, next))], {from: 'table', byKey: true});
   } else if (event.key === 'Enter' && selected >= 0 && !(event.target instanceof HTMLButtonElement)) {
     event.preventDefault();
     layout.show(selected, true);

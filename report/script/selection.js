@@ -5,9 +5,10 @@ function select(tag, how) {
   if (at >= 0) table.reveal(at); else table.render();
   describeSelected();
   layout.highlight(tag, how && how.from === 'table');
-  // A row chosen in the table (by a key, say End) is brought into the window too: the table's
-  // view reaches below the window's bottom at 1366 x 768.
-  if (how && how.from === 'table') {
+  // A row chosen by a key (say End) is brought into the window too: the table's view reaches
+  // below the window's bottom at 1366 x 768. A click leaves the window where it is, so that a
+  // second click lands on the same row.
+  if (how && how.byKey) {
     const row = document.querySelector('#tag-body tr[aria-selected="true"]');
     if (row) row.scrollIntoView({block: 'nearest'});
   }
