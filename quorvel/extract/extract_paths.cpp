@@ -364,38 +364,38 @@ class Extensions {
   std::string last_;
 };
 
-// The tags below each top folder, in table order: one array for all, not a vector a folder
-// (a map may have as many top folders as tags).
+// The tags below each top folder, in table order, as a list through their places, which
+// hold nothing else until they are placed: no array a tag beside them (a map may have as many
+// top folders as tags, and a million tags).
 class TagsByTop {
  public:
-  struct Run {
-    const std::uint32_t* First;
-    const std::uint32_t* Last;
-    const std::uint32_t* begin() const { return First; }
-    const std::uint32_t* end() const { return Last; }
-    std::size_t size() const { return static_cast<std::size_t>(Last - First); }
-    bool empty() const { return First == Last; }
-  };
-  // `topOf`: each tag's top folder, 0 for none; `folders`: the top folders, the root among them.
-  TagsByTop(const std::vector<std::uint32_t>& topOf, std::size_t folders) : start_(folders + 1, 0) {
-    for (std::uint32_t folder : topOf) {
-      if (folder != 0) ++start_[folder + 1];
-    }
-    for (std::size_t folder = 1; folder <= folders; ++folder) start_[folder] += start_[folder - 1];
-    tags_.resize(start_[folders]);
-    std::vector<std::uint32_t> at(start_.begin(), start_.end() - 1);
-    for (std::size_t tag = 0; tag < topOf.size(); ++tag) {
-      if (topOf[tag] != 0) tags_[at[topOf[tag]]++] = static_cast<std::uint32_t>(tag);
+  // Past a folder's last tag (a tag count is at most 2^31 - 1).
+  static constexpr std::uint32_t kEnd = 0x7FFFFFFF;
+  // Set in a link when the tag's top folder took a clash suffix.
+  static constexpr std::uint32_t kClashed = 0x80000000;
+
+  // `paths`: a tag to place below top folder F holds F as its Folder and, as its Length, 1
+  // when the folder's name clashed; the others hold Folder 0. `folders`: the top folders, the
+  // root among them. Each tag to place is then linked to the next of its folder.
+  TagsByTop(std::vector<internal::PlacedTag>& paths, std::size_t folders)
+      : first_(folders, kEnd), count_(folders, 0) {
+    for (std::size_t tag = paths.size(); tag-- > 0;) {
+      internal::PlacedTag& placed = paths[tag];
+      if (placed.Folder == 0) continue;
+      placed.Length = first_[placed.Folder] | (placed.Length != 0 ? kClashed : 0);
+      first_[placed.Folder] = static_cast<std::uint32_t>(tag);
+      ++count_[placed.Folder];
     }
   }
-  std::size_t size() const { return start_.size() - 1; }
-  Run operator[](std::size_t folder) const {
-    return {tags_.data() + start_[folder], tags_.data() + start_[folder + 1]};
-  }
+  std::size_t size() const { return first_.size(); }
+  // How many tags lie below `folder`.
+  std::size_t Count(std::size_t folder) const { return count_[folder]; }
+  // Its first tag, or kEnd.
+  std::uint32_t First(std::size_t folder) const { return first_[folder]; }
 
  private:
-  std::vector<std::uint32_t> start_;
-  std::vector<std::uint32_t> tags_;
+  std::vector<std::uint32_t> first_;
+  std::vector<std::uint32_t> count_;
 };
 
 }  // namespace
@@ -429,8 +429,6 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
   // The top part's folders go straight into the tree: they are its first ones.
   folders_.push_back({0, 0, {}});
   TreePart top(1024, folders_, 0);  // grows as it needs: few names lie right in the output folder
-  std::vector<std::uint32_t> topOf(count, 0);  // the tag's top folder, 0: placed already
-  std::vector<std::uint8_t> clashedAtTop(count, 0);
   {
     NameParts parts;
     Extensions extensions;
@@ -460,37 +458,42 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
       bool clashed = false;
       std::uint32_t folder = known ? *known : top.FolderIn(0, first, tag, clashed);
       if (!known && !clashed && named) walkedTop.Add(0, first, folder);
-      topOf[tag] = folder;
-      clashedAtTop[tag] = clashed;
+      paths_[tag] = {nullptr, folder, clashed ? 1u : 0u};  // to place below `folder`
     }
   }
   top.Finished();
-  const TagsByTop below(topOf, folders_.size());
   if (count < kTagsForThreads) threads = 1;
-  threads = std::max<std::size_t>(1, std::min(threads, below.size()));
-  // On one thread every part goes straight into the tree, and the tags' top folders are not
-  // needed again: 4 bytes a tag freed before the parts' tables are made.
-  if (threads == 1) std::vector<std::uint32_t>().swap(topOf);
+  threads = std::max<std::size_t>(1, std::min(threads, folders_.size()));
+  // On several threads the parts' folders are numbered once all are made, by each tag's top
+  // folder (0: placed already); on one, every part goes straight into the tree.
+  std::vector<std::uint32_t> topOf;
+  if (threads > 1) {
+    topOf.resize(count);
+    for (std::size_t tag = 0; tag < count; ++tag) topOf[tag] = paths_[tag].Folder;
+  }
+  const TagsByTop below(paths_, folders_.size());
 
   std::vector<std::unique_ptr<TreePart>> parts(below.size());
   // On one thread a part's folders go straight into the tree (`direct`); on several, each part
   // has its own, joined to the tree's once all are made.
   std::vector<std::uint8_t> direct(below.size(), 0);
   auto makePart = [&](std::size_t folder) {
-    parts[folder] = direct[folder] ? std::make_unique<TreePart>(below[folder].size(), folders_,
+    parts[folder] = direct[folder] ? std::make_unique<TreePart>(below.Count(folder), folders_,
                                                                 static_cast<std::uint32_t>(folder))
-                                   : std::make_unique<TreePart>(below[folder].size());
+                                   : std::make_unique<TreePart>(below.Count(folder));
     NameParts split;
     Extensions extensions;
     // On the calling thread, what an Interruption throws is a failure of work() below: the
     // helpers stop, and it is raised once they are done. None is called on theirs.
     internal::InterruptionCountdown poll;
-    for (std::uint32_t tag : below[folder]) {
+    for (std::uint32_t tag = below.First(folder); tag != TagsByTop::kEnd;) {
       poll.Step();
+      const std::uint32_t link = paths_[tag].Length;  // read before the place is made
       std::string_view name = objects.Name[tag];
       SplitName(name, tag, split);
-      paths_[tag] = parts[folder]->Place(name, split, 1, tag, clashedAtTop[tag] != 0,
+      paths_[tag] = parts[folder]->Place(name, split, 1, tag, (link & TagsByTop::kClashed) != 0,
                                          extensions.Of(objects.Class[tag]));
+      tag = link & ~TagsByTop::kClashed;
     }
     parts[folder]->Finished();
   };
@@ -500,7 +503,7 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
   auto work = [&] {
     try {
       for (std::size_t folder; (folder = next++) < below.size();) {
-        if (!below[folder].empty()) makePart(folder);
+        if (below.Count(folder) != 0) makePart(folder);
       }
     } catch (...) {
       std::lock_guard<std::mutex> hold(failureLock);
@@ -526,7 +529,7 @@ ExtractPaths::ExtractPaths(const MapObjectInfo& objects, std::size_t threads) {
   };
   if (threads == 1) {
     for (std::size_t folder = 1; folder < below.size(); ++folder) {
-      if (below[folder].empty()) continue;
+      if (below.Count(folder) == 0) continue;
       direct[folder] = 1;
       makePart(folder);
       files_.Take(parts[folder]->Files());
