@@ -382,8 +382,17 @@ const layout = (function () {
     swatch('gap', 'gap-swatch');
     swatch('overlap', 'overlap-swatch');
     if (data.Findings.length) swatch('finding', 'finding-swatch');
-    items.push(element('span', 'legend-sep', 'tags by class:'));
+    // The heading goes with the first class, so that a narrow window never ends a line on it.
+    const heading = element('span', 'legend-sep', 'tags by class:');
+    const firstClass = items.length;
     for (const [c, b] of top.slice(0, 10)) swatch(visible(classTrimmed[c]) || '(blank)', '', classColour(c));
+    if (items.length > firstClass) {
+      const group = element('span', 'legend-group');
+      group.append(heading, items[firstClass]);
+      items[firstClass] = group;
+    } else {
+      items.push(heading);
+    }
     if (top.length > 10) items.push(element('span', 'muted', '+' + (top.length - 10) + ' more classes'));
     legend.replaceChildren(...items);
   }

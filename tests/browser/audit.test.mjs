@@ -161,6 +161,24 @@ describe('the layout\'s labels', () => {
   });
 });
 
+describe('the layout\'s legend', () => {
+  test('its class heading stays on the line of the first class, whatever the width', async () => {
+    const {page, problems} = await open(browser, reportOf(sampleMap()), {width: 1366, height: 768});
+    for (let width = 600; width <= 1400; width += 20) {
+      await page.setViewport({width, height: 768});
+      await frames(page);
+      const lines = await page.$eval('#layout-legend', (legend) => {
+        const heading = [...legend.querySelectorAll('span')].find((s) => s.textContent === 'tags by class:');
+        const first = heading.parentNode.querySelector('.legend-item') ?? heading.nextElementSibling;
+        return [heading.getBoundingClientRect().top, first.getBoundingClientRect().top].map(Math.round);
+      });
+      assert.ok(Math.abs(lines[0] - lines[1]) <= 2, `${width} px: ${lines}`);
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
 describe('a finding\'s mark on the layout', () => {
   test('clicked, shows its finding in the list, marked, or selects the tag it names', async () => {
     // A name table too short for its names: a finding that names no tag. A tag's size made
