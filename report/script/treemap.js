@@ -252,7 +252,12 @@ function makeTreemap() {
   function crumb(text, action) {
     const button = element('button', '', text);
     button.type = 'button';
-    button.addEventListener('click', action);
+    button.addEventListener('click', () => {
+      const focused = document.activeElement === button;
+      action();
+      // The path drawn anew: the focus goes to its last step, the folder now shown.
+      if (focused && !button.isConnected) $('treemap-path').querySelector('button:last-of-type')?.focus();
+    });
     return button;
   }
   // What a click changed is brought into sight and marked for a moment.
@@ -291,6 +296,8 @@ function makeTreemap() {
       event.preventDefault();
       event.stopPropagation();  // not also the page's Enter, which shows the selected tag
       activate(event.target);
+      // A level drawn anew keeps the focus in the map, on its first cell.
+      if (!event.target.isConnected) box.querySelector('.cell')?.focus({preventScroll: true});
     }
   });
   for (const radio of document.querySelectorAll('input[name="treemap-by"]')) {

@@ -342,3 +342,28 @@ describe('the keyboard in the table', () => {
     await page.close();
   });
 });
+
+describe('the treemap by keyboard', () => {
+  test('keeps the focus in the map as Enter goes into a folder and a step of the path goes back', async () => {
+    const mapPath = buildMap('treemap-keys.map', [['bitm', 1, 4000, 'a\\b\\one'], ['bitm', 2, 3000, 'a\\c\\two'],
+      ['snd!', 3, 2000, 'd\\three'], ['snd!', 4, 1000, 'four']]);
+    const {page, problems} = await open(browser, reportOf(mapPath), {width: 1366, height: 768});
+    const where = () => page.evaluate(() => {
+      const node = document.activeElement;
+      return node.closest('#treemap') ? 'cell ' + (node.dataset.folder ? 'folder' : node.dataset.number ? 'tag' : '')
+        : node.closest('#treemap-path') ? 'path ' + node.textContent : node.tagName;
+    });
+    await page.focus('#treemap > .cell[title^="a/"]');
+    await page.keyboard.press('Enter');
+    assert.match(await page.$eval('#treemap-path', (p) => p.textContent), /\/a$/);
+    assert.match(await where(), /^cell /, 'after Enter on a folder');
+    await page.keyboard.press('Enter');  // into a/b or a/c
+    assert.match(await where(), /^cell /, 'after Enter on the next folder');
+    await page.focus('#treemap-path button');
+    await page.keyboard.press('Enter');  // back to the top
+    assert.equal(await page.$eval('#treemap-path', (p) => p.textContent), '(output folder)');
+    assert.notEqual(await where(), 'BODY', 'after a step of the path');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
