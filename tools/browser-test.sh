@@ -14,5 +14,5 @@ if [[ -z "$BUILD_DIR" ]] && [[ ! -x build/dev/cli/quorvel || ! -x build/dev/test
 fi
 cd tests/browser
 npm ci --no-audit --no-fund
-QUORVEL_BUILD_DIR="${BUILD_DIR:-$PWD/../../build/dev}" node --test --test-concurrency=1 report.test.mjs page-interface.test.mjs page-data.test.mjs page-names-early.test.mjs audit.test.mjs
+QUORVEL_BUILD_DIR="${BUILD_DIR:-$PWD/../../build/dev}" node --test --test-concurrency=1 report.test.mjs page-interface.test.mjs page-data.test.mjs page-names-early.test.mjs audit.test.mjs page-keys.test.mjs
 echo "screenshots: ${QUORVEL_SCREENSHOTS:-${BUILD_DIR:-build/dev}/browser-screenshots}/"

@@ -168,10 +168,12 @@ function applyFilter() {
     problem = 'Name: the wildcard has the reversed range ' + visible(reversed) + ', which holds no character';
     filterInputs.name.setAttribute('aria-invalid', 'true');
   }
-  let pattern = null;
+  let pattern = null;  // a test by tag
+  let matched = null;  // or a list by tag, 1 for a match
   if (nameText !== '' && !noTag) {
     const text = anyCase ? nameText.toLowerCase() : nameText;
-    pattern = contains ? containsTester(text, anyCase) : nameTester(globMatcher(text), anyCase);
+    if (contains) matched = containsTester(text, anyCase);
+    else pattern = nameTester(globMatcher(text), anyCase);
     holdNameSlices();
   }
   const onlyFlagged = withFindings.checked;
@@ -187,7 +189,7 @@ function applyFilter() {
       if (wanted && !wanted[cls[i]]) continue;
       if (identifier !== null && ids[i] !== identifier) continue;
       if (onlyFlagged && !flagged[i]) continue;
-      if (pattern && !pattern(i)) continue;
+      if (matched ? matched[i] === 0 : pattern && !pattern(i)) continue;
       taken[count++] = i;
       if (sizes[i] > 0) bytes += sizes[i];
     }

@@ -120,6 +120,101 @@ function lowPrefixOf(folder) {
   }
   return lowPrefixes[folder];
 }
+// Pieces (the tags' own rests, the folders' names) joined with NUL, which no name holds, a
+// chunk of them a string, as is and lowered: the engine's own search then runs over a chunk
+// from match to match, each naming the piece whose span holds it, where a search piece by
+// piece costs a call each. Chunks made in the page's slices, or when first asked for.
+function joinedPieces(count, pieceOf) {
+  const size = 16384;  // 1 << 14
+  const chunks = [[], []];
+  const starts = new Int32Array(count + 1);  // within its chunk; a chunk's end past its last
+  const chunkOf = (c, low) => {
+    let text = chunks[+low][c];
+    if (text !== undefined) return text;
+    if (low) {
+      const lowered = chunkOf(c, false).toLowerCase();
+      // Lowering that changes a length moves the starts: that chunk is searched piece by piece.
+      text = lowered.length === chunkOf(c, false).length ? lowered : null;
+    } else {
+      const from = c * size, to = Math.min(count, from + size);
+      const list = new Array(to - from);
+      let at = 0;
+      for (let i = from; i < to; i++) {
+        const piece = pieceOf(i);
+        list[i - from] = piece;
+        starts[i] = at;
+        at += piece.length + 1;
+      }
+      text = list.join('\0');
+    }
+    return (chunks[+low][c] = text);
+  };
+  const chunkCount = Math.ceil(count / size);
+  let made = 0;
+  return {
+    // Sets hits[first + i] for each piece i that holds `text` (lowered for `low`, as it is).
+    mark(text, low, hits, first) {
+      for (let c = 0; c < chunkCount; c++) {
+        const all = chunkOf(c, low);
+        const from = c * size, to = Math.min(count, from + size);
+        if (all === null) {
+          for (let i = from; i < to; i++) if (pieceOf(i).toLowerCase().includes(text)) hits[first + i] = 1;
+          continue;
+        }
+        let i = from;
+        for (let at = all.indexOf(text); at >= 0; at = all.indexOf(text, starts[i])) {
+          // The piece holding `at`: the last to start at or before it, by steps that double
+          // from the one before (matches lie mostly a piece or a few on), then halving.
+          let lo = i, step = 1;
+          while (lo + step < to && starts[lo + step] <= at) {
+            lo += step;
+            step *= 2;
+          }
+          let hi = Math.min(to - 1, lo + step - 1);
+          while (lo < hi) {
+            const mid = (lo + hi + 1) >> 1;
+            if (starts[mid] <= at) lo = mid; else hi = mid - 1;
+          }
+          hits[first + lo] = 1;
+          i = lo + 1;
+          if (i >= to) break;
+        }
+      }
+    },
+    // A piece's length, and whether it starts with `text` at `at`, read from its chunk, which
+    // lies in one run of memory, where the pieces' own strings lie all over it.
+    lengthOf(i, low) {
+      const c = i >> 14;
+      const all = chunkOf(c, low);
+      if (all === null) return pieceOf(i).toLowerCase().length;
+      return (i + 1 < Math.min(count, (c + 1) * size) ? starts[i + 1] - 1 : all.length) - starts[i];
+    },
+    hasAt(i, low, text, at) {
+      const all = chunkOf(i >> 14, low);
+      return all === null ? pieceOf(i).toLowerCase().startsWith(text, at) : all.startsWith(text, starts[i] + at);
+    },
+    // Makes chunks until `until`; true when all are made.
+    makeSome(until) {
+      while (made < 2 * chunkCount) {
+        chunkOf(made >> 1, (made & 1) === 1);
+        made++;
+        if (performance.now() > until) break;
+      }
+      return made === 2 * chunkCount;
+    },
+  };
+}
+const joinedRests = joinedPieces(tagCount, (tag) => T.Name[tag]);
+const joinedFolderNames = joinedPieces(data.Folders.length, (f) => data.Folders[f][1]);
+// Each folder's parent, 0 for none.
+let parentsOf = null;
+function folderParents() {
+  if (parentsOf === null) {
+    parentsOf = new Int32Array(data.Folders.length + 1);
+    for (let f = 1; f <= data.Folders.length; f++) parentsOf[f] = data.Folders[f - 1][0];
+  }
+  return parentsOf;
+}
 // Whole names in lower case: made in slices once "ignore case" is first used.
 const lowNames = new Array(tagCount);
 let lowNamesMade = 0;
@@ -146,7 +241,10 @@ function nameOf(tag) {
 // the folders once each), and only those that pass are joined and matched.
 function nameTester(glob, anyCase) {
   if (glob.all) return () => true;
-  if (glob.shape && glob.shape.kind === 'contains') return containsTester(glob.shape.text, anyCase);
+  if (glob.shape && glob.shape.kind === 'contains') {
+    const hits = containsTester(glob.shape.text, anyCase);
+    return (tag) => hits[tag] === 1;
+  }
   const full = anyCase ? lowNames : names;
   const made = anyCase ? lowNamesMade : namesMade;
   if (made === tagCount) return (tag) => glob.test(full[tag]);
@@ -156,44 +254,46 @@ function nameTester(glob, anyCase) {
   const {minLength, maxLength, lead} = glob;
   const lengths = prefixLengthsOf(anyCase);
   const prefix = anyCase ? lowPrefixOf : prefixOf;
-  // Per folder, what the rest must start with for the name to start with `lead`, or null.
+  // Per folder, what the rest must start with for the name to start with `lead`, or null:
+  // followed down the folders (a parent first), each piece compared while some is left.
   const needs = new Array(data.Folders.length + 1);
   needs[0] = lead;
-  const needOf = (f) => {
-    let need = needs[f];
-    if (need !== undefined) return need;
-    const above = needOf(data.Folders[f - 1][0]);
+  const parents = folderParents();
+  for (let f = 1; f <= data.Folders.length; f++) {
+    const above = needs[parents[f]];
     if (above === null || above === '') {
-      need = above;
-    } else {
-      const piece = (anyCase ? lowFolderNameOf(f) : data.Folders[f - 1][1]) + '\\';
-      need = above.length <= piece.length ? (piece.startsWith(above) ? '' : null)
-        : (above.startsWith(piece) ? above.slice(piece.length) : null);
+      needs[f] = above;
+      continue;
     }
-    return (needs[f] = need);
-  };
+    const piece = (anyCase ? lowFolderNameOf(f) : data.Folders[f - 1][1]) + '\\';
+    needs[f] = above.length <= piece.length ? (piece.startsWith(above) ? '' : null)
+      : (above.startsWith(piece) ? above.slice(piece.length) : null);
+  }
   return (tag) => {
     if (tag < made) return glob.test(full[tag]);
     const f = inFolder[tag] ? folder[tag] : 0;
-    const own = anyCase ? lowRestOf(tag) : rest[tag];
-    const length = lengths[f] + own.length;
+    const ownLength = joinedRests.lengthOf(tag, anyCase);
+    const length = lengths[f] + ownLength;
     if (length < minLength || length > maxLength) return false;
     // A name that ends with a literal does so within its own rest, mostly.
-    if (shape === 'ends' && own.length >= ends.length) return own.endsWith(ends);
-    const need = needOf(f);
-    if (need === null || !own.startsWith(need)) return false;
+    if (shape === 'ends' && ownLength >= ends.length) {
+      return joinedRests.hasAt(tag, anyCase, ends, ownLength - ends.length);
+    }
+    const need = needs[f];
+    if (need === null || need.length > ownLength || !joinedRests.hasAt(tag, anyCase, need, 0)) return false;
     if (shape === 'starts') return true;
+    const own = anyCase ? lowRestOf(tag) : rest[tag];
     return glob.test(f === 0 ? own : prefix(f) + own);
   };
 }
-// Whether each tag's name contains `text` (both lowered for `anyCase`), found from the pieces
-// without the names: a Knuth-Morris-Pratt pass down the folders gives, per folder, whether its
-// prefix holds the text or else how much of the text's start it ends with; a tag then matches
-// when its folder's prefix does, its own rest does, or the rest goes on with what the prefix
-// began (each of those starts the search would fall back to, tried in turn).
+// Which tags' names contain `text` (both lowered for `anyCase`), 1 in a list by tag, found
+// from the pieces without the names: a Knuth-Morris-Pratt pass down the folders gives, per
+// folder, whether its prefix holds the text or else how much of the text's start it ends
+// with; a tag then matches when its folder's prefix does, its own rest does, or the rest goes
+// on with what the prefix began (each of those starts the search would fall back to, in turn).
 function containsTester(text, anyCase) {
   const m = text.length;
-  if (m === 0) return () => true;
+  if (m === 0) return new Uint8Array(tagCount).fill(1);
   const codes = new Uint16Array(m);
   for (let k = 0; k < m; k++) codes[k] = text.charCodeAt(k);
   // border[k]: the longest proper border of the text's first k units.
@@ -212,10 +312,10 @@ function containsTester(text, anyCase) {
   if (!text.includes('\\')) {
     // Every prefix ends with the '\\' the text lacks, so none ends with a start of it: a
     // prefix holds the text where its parent's or its folder's own name does.
-    for (let f = 1; f <= folders.length; f++) {
-      states[f] = states[folders[f - 1][0]] < 0 ||
-          (anyCase ? lowFolderNameOf(f) : folders[f - 1][1]).includes(text) ? -1 : 0;
-    }
+    const own = new Uint8Array(folders.length + 1);
+    joinedFolderNames.mark(text, anyCase, own, 1);
+    const parents = folderParents();
+    for (let f = 1; f <= folders.length; f++) states[f] = states[parents[f]] < 0 || own[f] ? -1 : 0;
   } else for (let f = 1; f <= folders.length; f++) {
     let q = states[folders[f - 1][0]];
     if (q >= 0) {
@@ -229,21 +329,29 @@ function containsTester(text, anyCase) {
     states[f] = q;
   }
   const inFolder = T.InFolder, folder = T.Folder, rest = T.Name;
-  return (tag) => {
-    const q = inFolder[tag] ? states[folder[tag]] : 0;
-    if (q < 0) return true;
-    const own = anyCase ? lowRestOf(tag) : rest[tag];
-    if (own.includes(text)) return true;
-    for (let b = q; b > 0; b = border[b]) if (own.startsWith(tails[b])) return true;
-    return false;
-  };
+  const hits = new Uint8Array(tagCount);
+  joinedRests.mark(text, anyCase, hits, 0);
+  for (let tag = 0; tag < tagCount; tag++) {
+    if (hits[tag] === 1 || inFolder[tag] === 0) continue;
+    const q = states[folder[tag]];
+    if (q < 0) {
+      hits[tag] = 1;
+    } else if (q > 0) {
+      const own = anyCase ? lowRestOf(tag) : rest[tag];
+      for (let b = q; b > 0 && hits[tag] === 0; b = border[b]) if (own.startsWith(tails[b])) hits[tag] = 1;
+    }
+  }
+  return hits;
 }
 // What the page makes once it is drawn, a slice at a time, in the order a key needs them:
-// the pieces lowered, the prefixes, the names, then (once asked for) the names lowered.
+// the pieces joined, the pieces lowered, the prefixes, the names, then (once asked for) the
+// names lowered.
 let lowRestsMade = 0, lowFoldersMade = 0, prefixesMade = 0;
 function makeSome(until) {
   const inFolder = T.InFolder, folder = T.Folder, rest = T.Name;
   const folderCount = data.Folders.length;
+  if (!joinedRests.makeSome(until) || !joinedFolderNames.makeSome(until)) return false;
+  folderParents();
   while (lowRestsMade < tagCount) {
     const upTo = Math.min(tagCount, lowRestsMade + 4096);
     for (; lowRestsMade < upTo; lowRestsMade++) lowRestOf(lowRestsMade);
@@ -276,7 +384,7 @@ function makeSome(until) {
   }
   return true;
 }
-// Slices of some 8 ms, so that a key pressed meanwhile waits little, posted through a message
+// Slices of some 5 ms, so that a key pressed meanwhile waits little, posted through a message
 // channel, which timers' four-millisecond floor does not hold up.
 const nameSlices = new MessageChannel();
 // A key in the name filter holds them back a little, so that they (and the collection of the
@@ -299,7 +407,7 @@ nameSlices.port1.onmessage = () => {
     return;
   }
   slicePosted = false;
-  slicesDone = makeSome(performance.now() + 8);
+  slicesDone = makeSome(performance.now() + 5);
   postSlice();
 };
 function makeNamesLater() {
