@@ -27,8 +27,23 @@ function findingsOf(tag) {
   }
   return findingsOfTag.get(tag) ?? [];
 }
+// The tag the details show, and what in them had the keyboard's focus, given back to its like
+// in the details drawn anew (a link to the tag shown before, the same button), not to the
+// page's start.
+let detailsShown = -1;
+function refocusDetails(box, focused, shownBefore) {
+  const same = (button) => button.textContent === focused.textContent;
+  const again = (focused.classList.contains('tag-link') &&
+      box.querySelector('button.tag-link[data-number="' + shownBefore + '"]')) ||
+      (focused.dataset.copy && box.querySelector('[data-copy="' + focused.dataset.copy + '"]')) ||
+      [...box.querySelectorAll('button')].find(same) || box.querySelector('button');
+  if (again) again.focus({preventScroll: true});
+}
 function describeSelected() {
   const box = $('selected-tag');
+  const focused = box.contains(document.activeElement) ? document.activeElement : null;
+  const shownBefore = detailsShown;
+  detailsShown = selected;
   box.replaceChildren();
   if (selected < 0) {
     box.appendChild(element('span', 'muted', 'Select a tag (a row, a shape on the layout, or #N as the identifier) to see its details.'));
@@ -104,6 +119,7 @@ function describeSelected() {
     }
     box.appendChild(list);
   }
+  if (focused) refocusDetails(box, focused, shownBefore);
 }
 // A tag in a few words, for a title.
 function tagSummary(tag) {

@@ -367,3 +367,26 @@ describe('the treemap by keyboard', () => {
     await page.close();
   });
 });
+
+describe('the details by keyboard', () => {
+  test('keep the focus as a tag they link to is selected, on the link back', async () => {
+    // Tags 1 and 2 moved over tag 0's data: each overlaps the others.
+    const at = toolJson('tags', sampleMap(), '--format', 'json').Objects[0].FileOffset;
+    const mapPath = patchedMap(sampleMap(), 'linked.map', {1: {fileOffset: at + 8, size: 64}, 2: {fileOffset: at + 16, size: 64}});
+    const {page, problems} = await open(browser, reportOf(mapPath), {width: 1366, height: 768});
+    await page.click('#tag-body tr[data-number="0"]');
+    await page.focus('#selected-tag button.tag-link[data-number="2"]');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await selectedRow(page), [2]);
+    const focused = () => page.evaluate(() => {
+      const node = document.activeElement;
+      return node.closest('#selected-tag') ? node.textContent : node.tagName;
+    });
+    assert.equal(await focused(), '#0');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await selectedRow(page), [0]);
+    assert.equal(await focused(), '#2');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
