@@ -205,7 +205,11 @@ py::list Check(const py::object& source, const py::object& select, const py::obj
   }
   py::str shownPath = JsonPath(path);
   py::list result;
+  // Uncapped, a damaged map has millions: Ctrl-C is answered while they are made too.
+  CollectorPause paused;
+  std::size_t k = 0;
   for (const Finding& f : report.Findings) {
+    if ((++k & 4095) == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
     py::list tags;
     for (std::size_t tag : f.Tags) tags.append(tag);
     result.append(FindingOf(shownPath, f.Check, SeverityName(f.Level), py::int_(f.Offset),

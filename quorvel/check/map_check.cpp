@@ -58,8 +58,13 @@ class Checker {
            {},
            count.Omitted});
     }
+    // Uncapped, a damaged map has millions to sort: the comparisons step the countdown too.
+    internal::InterruptionCountdown poll;
     std::stable_sort(findings_.begin(), findings_.end(),
-                     [](const Finding& a, const Finding& b) { return a.Offset < b.Offset; });
+                     [&poll](const Finding& a, const Finding& b) {
+                       poll.Step();
+                       return a.Offset < b.Offset;
+                     });
     for (const Count& count : counts_) {
       (count.Level == Severity::Error ? report.Errors : report.Warnings) += count.All;
     }

@@ -6,12 +6,15 @@ import functools
 import itertools
 import os
 import signal
+import subprocess
+import sys
 import threading
+import time
 
 import pytest
 
 import quorvel
-from conftest import make_map
+from conftest import MAKE_MAP, make_map
 
 
 @pytest.fixture(scope="module")
@@ -69,6 +72,53 @@ def interrupted(call):
 )
 def test_long_calls_stop_on_ctrl_c(big_map, call, args):
     interrupted(functools.partial(*args(big_map)))
+
+
+@pytest.fixture(scope="module")
+def damaged_map(tmp_path_factory):
+    """300,000 tags whose data is not within the file: as many findings, uncapped."""
+    folder = tmp_path_factory.mktemp("damaged")
+    listed = folder / "tags.list"
+    listed.write_text("".join(f"bitm\t{i}\t-5\tn{i}\n" for i in range(300000)))
+    path = folder / "damaged.map"
+    subprocess.run([str(MAKE_MAP), str(path), "--tag-list", str(listed)], check=True)
+    return path
+
+
+def interrupted_from_outside(call, on):
+    """As interrupted(), but the SIGINTs come from another process, so they come while the
+    call holds the GIL too, and the handler's `on`-th run raises (its first comes before the
+    call)."""
+    runs = []
+
+    def counted(signum, frame):
+        runs.append(signum)
+        if len(runs) == on:
+            raise KeyboardInterrupt
+
+    previous = signal.signal(signal.SIGINT, counted)
+    code = f"import os, signal, time\nwhile True:\n    os.kill({os.getpid()}, signal.SIGINT)\n    time.sleep(0.002)"
+    sender = subprocess.Popen([sys.executable, "-c", code])
+    returned = []
+    try:
+        while not runs:
+            time.sleep(0.001)
+        with pytest.raises(KeyboardInterrupt) as stopped:
+            returned.extend(itertools.starmap(call, [()]))
+    finally:
+        sender.kill()
+        sender.wait()
+        for _ in range(1000):  # what is still pending runs under `counted`, which raises no more
+            pass
+        signal.signal(signal.SIGINT, previous)
+    assert returned == []
+    return stopped.value
+
+
+# The handler's 25th run comes once the checks are done (on this machine, after 14 runs), while
+# the findings are sorted or their records made: both answer too.
+def test_an_uncapped_check_stops_on_ctrl_c_while_its_findings_are_made(damaged_map):
+    interrupted_from_outside(functools.partial(quorvel._quorvel._check, damaged_map, None, None, 0, False), 25)
 
 
 def files_under(folder):
