@@ -62,7 +62,12 @@ function fillFindings() {
       const button = element('button', 'finding-tag', 'tag ' + tag);
       button.type = 'button';
       button.dataset.number = String(tag);
-      button.title = 'Select ' + tagSummary(tag) + ' and show it on the layout';
+      // The tag's name joins the title when the pointer or the focus first comes, as a name far
+      // down the table would have the page read its folder columns that far before it is drawn.
+      button.title = 'Select tag ' + tag + ' and show it on the layout';
+      const named = () => { button.title = 'Select ' + tagSummary(tag) + ' and show it on the layout'; };
+      button.addEventListener('pointerenter', named, {once: true});
+      button.addEventListener('focus', named, {once: true});
       button.addEventListener('click', () => {
         select(tag, {from: 'finding'});
         if (T.Size[tag] > 0) layout.show(tag, true); else layout.showFinding(index);
