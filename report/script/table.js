@@ -259,8 +259,9 @@ for (const input of Object.values(filterInputs)) {
 // The filtered rows, copied as the tool writes them: CSV as `tags --format csv`, or one JSON
 // object a line with the keys of `tags --format json`.
 const exportMost = 100000;
+// Quoted as the tool quotes a field: one holding a comma, a quote, a control or DEL.
 function csvField(text) {
-  return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
+  return /[",\u0000-\u001f\u007f]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
 }
 function exportRows(asCsv) {
   const rows = shown.length > exportMost ? shown.subarray(0, exportMost) : shown;

@@ -390,3 +390,20 @@ describe('the details by keyboard', () => {
     await page.close();
   });
 });
+
+describe('the copied rows', () => {
+  test('are what the tool writes for names with commas, quotes and controls, as CSV and as JSON Lines', async () => {
+    const names = ['a,b', 'q"uote', 'new\nline', 'tab\there', '', 'cr\rx', 'bell\u0007', 'del\u007f', ' lead', 'x\u202ey',
+      Buffer.from([0x61, 0xff, 0x62])];
+    const mapPath = buildMap('copied-rows.map', names.map((name, i) => ['bitm', i, 10 + i, name]));
+    const {page, problems} = await open(browser, reportOf(mapPath), {width: 1366, height: 768});
+    await page.click('#copy-csv');
+    await page.click('#copy-jsonl');
+    const [csv, lines] = await page.evaluate(() => window.copiedTexts.slice(-2));
+    const tool = (format) => spawnSync(TOOL, ['tags', mapPath, '--format', format]).stdout.toString();
+    assert.equal(csv, tool('csv'));
+    assert.deepEqual(lines.split('\n').filter((l) => l).map((l) => JSON.parse(l)), JSON.parse(tool('json')).Objects);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
