@@ -112,7 +112,8 @@ std::uint32_t Stored(std::uint64_t hash) { return static_cast<std::uint32_t>(has
 
 }  // namespace
 
-NameTable::NameTable(std::size_t expected) : slots_(PowerOfTwoAtLeast(expected * 2)) {}
+NameTable::NameTable(std::size_t expected)
+    : slots_(PowerOfTwoAtLeast(expected + expected / 3 + 1)) {}
 
 std::uint64_t NameTable::HashOf(std::uint32_t scope, std::string_view name) {
   return SipHash(scope, name);
@@ -130,7 +131,7 @@ std::size_t NameTable::SlotOf(std::uint64_t hash, std::uint32_t scope,
 }
 
 bool NameTable::Holds(const Slot& slot, std::uint32_t scope, std::string_view name) const {
-  const char* kept = bytes_.data() + slot.Offset;
+  const char* kept = slot.Key;
   std::uint32_t head[2];
   std::memcpy(head, kept, kHead);
   return head[0] == scope && head[1] == name.size() &&
@@ -143,15 +144,29 @@ const std::uint32_t* NameTable::Find(std::uint32_t scope, std::string_view name)
 }
 
 void NameTable::Add(std::uint32_t scope, std::string_view name, std::uint32_t value) {
-  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
   std::uint64_t hash = HashOf(scope, name);
   Slot& slot = slots_[SlotOf(hash, scope, name)];
   const std::uint32_t head[2] = {scope, static_cast<std::uint32_t>(name.size())};
-  const std::size_t offset = bytes_.size();
-  bytes_.append(reinterpret_cast<const char*>(head), kHead);
-  bytes_.append(name);
-  slot = {Stored(hash), value, offset};
+  char* key = Room(kHead + name.size());
+  std::memcpy(key, head, kHead);
+  if (!name.empty()) std::memcpy(key + kHead, name.data(), name.size());
+  slot = {Stored(hash), value, key};
   ++used_;
+}
+
+char* NameTable::Room(std::size_t size) {
+  if (size > left_) {
+    std::size_t chunk = std::max(next_, size);
+    chunks_.push_back(std::make_unique<char[]>(chunk));
+    at_ = chunks_.back().get();
+    left_ = chunk;
+    next_ = std::min<std::size_t>(next_ * 2, std::size_t{1} << 16);
+  }
+  char* room = at_;
+  at_ += size;
+  left_ -= size;
+  return room;
 }
 
 void NameTable::Grow() {
@@ -160,7 +175,7 @@ void NameTable::Grow() {
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.Hash == 0) continue;
-    const char* kept = bytes_.data() + slot.Offset;
+    const char* kept = slot.Key;
     std::uint32_t head[2];
     std::memcpy(head, kept, kHead);
     std::size_t at = HashOf(head[0], std::string_view(kept + kHead, head[1])) & mask;
