@@ -22,7 +22,10 @@ function fillSummary() {
     headline.appendChild(span);
     return span;
   };
-  part(visible(data.FilePath), 'mono').dataset.summary = 'path';
+  // A long path gives way in a wide window (the line stays one), and its title tells it whole.
+  const path = part(visible(data.FilePath), 'mono');
+  path.dataset.summary = 'path';
+  path.title = visible(data.FilePath);
   part(humanBytes(data.FileLength) + (data.FileLength >= 1024 ? ' (' + grouped(data.FileLength) + ' bytes)' : ''))
       .dataset.summary = 'length';
   part(grouped(tagCount) + (tagCount === 1 ? ' tag' : ' tags')).dataset.summary = 'tags';

@@ -6,7 +6,7 @@
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
-import {readFileSync, writeFileSync} from 'node:fs';
+import {copyFileSync, mkdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {
   SHOTS, TOOL, WORK, buildMap, frames, jsonLines, launch, open, patchedMap, reportOf, sampleMap, selectedRow, setFilter, shot,
@@ -405,5 +405,33 @@ describe('the copied rows', () => {
     assert.deepEqual(lines.split('\n').filter((l) => l).map((l) => JSON.parse(l)), JSON.parse(tool('json')).Objects);
     assert.deepEqual(problems, []);
     await page.close();
+  });
+});
+
+describe('the summary line', () => {
+  test('stays one line at 1366 and 1920 px on a long path, which gives way and tells itself whole', async () => {
+    const folder = join(WORK, 'a-rather-long-folder-name-for-maps', 'projects', 'campaign-levels-work-in-progress');
+    mkdirSync(folder, {recursive: true});
+    const mapPath = join(folder, 'the_longest_level_name_of_the_campaign.map');
+    copyFileSync(sampleMap(), mapPath);
+    for (const width of [1366, 1920]) {
+      const {page, problems} = await open(browser, reportOf(mapPath), {width, height: 768});
+      const line = await page.$eval('#headline', (headline) => {
+        const box = headline.getBoundingClientRect();
+        const parts = [...headline.querySelectorAll('[data-summary]')];
+        return {
+          lines: box.height / parseFloat(getComputedStyle(headline).lineHeight),
+          whole: parts.filter((p) => p.dataset.summary !== 'path').every((p) => p.getBoundingClientRect().right <= box.right + 0.5),
+          pathTitle: headline.querySelector('[data-summary="path"]').title,
+        };
+      });
+      const label = `${width} px: ${JSON.stringify(line)}`;
+      assert.ok(line.lines < 1.5, label);
+      assert.equal(line.whole, true, label);
+      assert.equal(line.pathTitle, mapPath, label);
+      if (width === 1366) await shot(page, 'summary-long-path', {clip: {x: 0, y: 0, width, height: 120}});
+      assert.deepEqual(problems, []);
+      await page.close();
+    }
   });
 });
