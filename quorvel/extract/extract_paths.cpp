@@ -250,13 +250,15 @@ std::string ClashSuffix(std::size_t tag, int k) {
 // below another, so each such folder's part is made on its own, on any thread.
 class TreePart {
  public:
-  explicit TreePart(std::size_t tags) : entries_(tags * 3 / 2 + 16), walked_(tags + 16) {
+  // The entries: a file a tag, and folders, about half as many. The walks: about a folder
+  // each; the table grows for a part of more.
+  explicit TreePart(std::size_t tags) : entries_(tags * 3 / 2 + 16), walked_(tags / 2 + 16) {
     own_.push_back({0, 0, {}});
   }
   // A part whose folders go straight into the tree's, `root` its top folder there: its folder
   // numbers are then the tree's own.
   TreePart(std::size_t tags, internal::Blocks<ExtractPaths::FolderEntry>& tree, std::uint32_t root)
-      : entries_(tags * 3 / 2 + 16), walked_(tags + 16), tree_(&tree), root_(root) {}
+      : entries_(tags * 3 / 2 + 16), walked_(tags / 2 + 16), tree_(&tree), root_(root) {}
 
   // The folder `part` names in `folder`, made when missing; a file of that name there makes it
   // another folder, with `tag`'s clash suffix (and `clashed` set).

@@ -515,9 +515,11 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
   const ExtractPaths& paths = extractPaths();
   json.Raw(keys.tags[PageKeys::kFolder]);
   json.Packed(count, [&](std::size_t i) { return static_cast<std::int64_t>(paths[i].Folder); });
-  // Where each name's rest starts (0: the whole name), found on several threads: it walks up
-  // each tag's folders, which on a million tags is mostly waiting for memory.
-  std::vector<std::uint32_t> restOf(count, 0);
+  // Whether each name is its folders' names and a rest (RestAfterFolders), found on several
+  // threads: it walks up each tag's folders, which on a million tags is mostly waiting for
+  // memory. A byte a tag, not where the rest starts: just past the name's last `\`, found
+  // again as the name is written.
+  std::vector<std::uint8_t> inFolder(count, 0);
   {
     const std::size_t threads =
         count < 100000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
@@ -525,7 +527,7 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
       for (std::size_t i = which * count / threads; i < (which + 1) * count / threads; ++i) {
         std::size_t rest = 0;
         if (RestAfterFolders(objects.Name[i], paths, paths[i].Folder, rest)) {
-          restOf[i] = static_cast<std::uint32_t>(rest);
+          inFolder[i] = 1;
         }
       }
     };
@@ -545,10 +547,11 @@ void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis&
     for (std::thread& helper : helpers) helper.join();
   }
   json.Raw(keys.tags[PageKeys::kInFolder]);
-  json.Packed(count, [&](std::size_t i) { return restOf[i] > 0 ? 1 : 0; });
+  json.Packed(count, [&](std::size_t i) { return inFolder[i]; });
   json.Raw(keys.tags[PageKeys::kName]);
   json.Array(count, [&](std::size_t i) {
-    json.String(std::string_view(objects.Name[i]).substr(restOf[i]));
+    std::string_view name = objects.Name[i];
+    json.String(inFolder[i] ? name.substr(name.rfind('\\') + 1) : name);
   });
   json.Raw(keys.tags[PageKeys::kFile]);
   json.Array(count, [&](std::size_t i) {
