@@ -30,6 +30,28 @@ namespace {
 // set, and raised once the GIL is back.
 struct Interrupted {};
 
+// For a loop that makes a great many Python objects with the GIL held: every 4096 steps the
+// signals are asked for, and every 10 ms the GIL is let go for a moment, so that a thread that
+// waits for it runs (a timer that sends SIGINT, say). Let go more often, it is taken back
+// before the waiting thread wakes (which asks for it only after 5 ms of waiting). What a
+// handler raises (KeyboardInterrupt) leaves the loop.
+class SignalSteps {
+ public:
+  void Step() {
+    if ((++steps_ & 4095) != 0) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now >= next_) {
+      { py::gil_scoped_release release; }
+      next_ = now + std::chrono::milliseconds(10);
+    }
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+
+ private:
+  std::size_t steps_ = 0;
+  std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
+};
+
 // Answers Ctrl-C while the library works without the GIL: its long loops call back (see
 // Interruption), and every 20 ms at most the GIL is taken to run Python's signal handlers.
 // What a handler raises (KeyboardInterrupt) leaves the call. Made with the GIL held, on the
@@ -207,9 +229,9 @@ py::list Check(const py::object& source, const py::object& select, const py::obj
   py::list result;
   // Uncapped, a damaged map has millions: Ctrl-C is answered while they are made too.
   CollectorPause paused;
-  std::size_t k = 0;
+  SignalSteps signals;
   for (const Finding& f : report.Findings) {
-    if ((++k & 4095) == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+    signals.Step();
     py::list tags;
     for (std::size_t tag : f.Tags) tags.append(tag);
     result.append(FindingOf(shownPath, f.Check, SeverityName(f.Level), py::int_(f.Offset),
@@ -273,8 +295,9 @@ struct RegionList {
   py::list Slice(std::size_t start, std::size_t step, std::size_t count) const {
     py::list list(count);
     CollectorPause pause;
+    SignalSteps signals;
     for (std::size_t k = 0; k < count; ++k) {
-      if ((k & 4095) == 4095 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+      signals.Step();
       PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(k), At(start + k * step).release().ptr());
     }
     return list;
@@ -710,8 +733,9 @@ py::object Select(const MapPtr& map, const py::object& classes, const py::object
   py::list result(selected.size());
   CollectorPause pause;
   TagMaker tag(map);
+  SignalSteps signals;
   for (std::size_t k = 0; k < selected.size(); ++k) {
-    if ((k & 4095) == 4095 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+    signals.Step();
     py::object item = asNumbers.ptr() == Py_True ? py::int_(selected[k]) : tag(selected[k]);
     PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(k), item.release().ptr());
   }

@@ -22,15 +22,18 @@ def big_map(tmp_path_factory):
     return make_map(tmp_path_factory.mktemp("big") / "big.map", tags=300000)
 
 
-def interrupted(call):
+def interrupted(call, on=1):
     """Runs call() while SIGINT comes every 2 ms; returns the KeyboardInterrupt it raised.
-    Only the first signal raises, so none is left to strike after. `call` is called from C
+    Only the handler's `on`-th run raises, so none is left to strike after. `call` is called from C
     (starmap in list.extend) and its result kept from C: had it run to its end unheeding, the
     signal's handler would run only once its result is kept."""
     raised = []
 
+    runs = []
+
     def once(signum, frame):
-        if not raised:
+        runs.append(signum)
+        if not raised and len(runs) >= on:
             raised.append(signum)
             raise KeyboardInterrupt
 
@@ -48,6 +51,7 @@ def interrupted(call):
         with pytest.raises(KeyboardInterrupt) as stopped:
             returned.extend(itertools.starmap(call, [()]))
     finally:
+        raised.append(None)  # a run still to come raises no more
         done.set()
         sender.join()
         signal.signal(signal.SIGINT, previous)
@@ -113,6 +117,13 @@ def interrupted_from_outside(call, on):
         signal.signal(signal.SIGINT, previous)
     assert returned == []
     return stopped.value
+
+
+# The sender is a thread here: it runs only while the GIL is free. The Tags of a selection are
+# made with the GIL held, and let it go now and then so that it runs: the handler's 4th run
+# comes while they are made (the matching takes a run or two).
+def test_a_selection_lets_a_thread_send_ctrl_c_while_its_tags_are_made(big_map):
+    interrupted(functools.partial(quorvel.Map(big_map)._select, None, "*", None, False, False), on=4)
 
 
 # The handler's 25th run comes once the checks are done (on this machine, after 14 runs), while
