@@ -123,8 +123,9 @@ function lowPrefixOf(folder) {
 // Pieces (the tags' own rests, the folders' names) joined with NUL, which no name holds, a
 // chunk of them a string, as is and lowered: the engine's own search then runs over a chunk
 // from match to match, each naming the piece whose span holds it, where a search piece by
-// piece costs a call each. Chunks made in the page's slices, or when first asked for.
-function joinedPieces(count, pieceOf) {
+// piece costs a call each. Chunks made in the page's slices; until one is, its pieces are
+// read one by one (`lowPieceOf` gives one lowered), as joining them would cost a key more.
+function joinedPieces(count, pieceOf, lowPieceOf) {
   const size = 16384;  // 1 << 14
   const chunks = [[], []];
   const starts = new Int32Array(count + 1);  // within its chunk; a chunk's end past its last
@@ -150,15 +151,15 @@ function joinedPieces(count, pieceOf) {
     return (chunks[+low][c] = text);
   };
   const chunkCount = Math.ceil(count / size);
-  let made = 0;
+  const made = [0, 0];  // chunks made by makeSome, as is and lowered
   return {
     // Sets hits[first + i] for each piece i that holds `text` (lowered for `low`, as it is).
     mark(text, low, hits, first) {
       for (let c = 0; c < chunkCount; c++) {
-        const all = chunkOf(c, low);
+        const all = chunks[+low][c];
         const from = c * size, to = Math.min(count, from + size);
-        if (all === null) {
-          for (let i = from; i < to; i++) if (pieceOf(i).toLowerCase().includes(text)) hits[first + i] = 1;
+        if (all == null) {
+          for (let i = from; i < to; i++) if ((low ? lowPieceOf(i) : pieceOf(i)).includes(text)) hits[first + i] = 1;
           continue;
         }
         let i = from;
@@ -185,27 +186,27 @@ function joinedPieces(count, pieceOf) {
     // lies in one run of memory, where the pieces' own strings lie all over it.
     lengthOf(i, low) {
       const c = i >> 14;
-      const all = chunkOf(c, low);
-      if (all === null) return pieceOf(i).toLowerCase().length;
+      const all = chunks[+low][c];
+      if (all == null) return (low ? lowPieceOf(i) : pieceOf(i)).length;
       return (i + 1 < Math.min(count, (c + 1) * size) ? starts[i + 1] - 1 : all.length) - starts[i];
     },
     hasAt(i, low, text, at) {
-      const all = chunkOf(i >> 14, low);
-      return all === null ? pieceOf(i).toLowerCase().startsWith(text, at) : all.startsWith(text, starts[i] + at);
+      const all = chunks[+low][i >> 14];
+      return all == null ? (low ? lowPieceOf(i) : pieceOf(i)).startsWith(text, at) : all.startsWith(text, starts[i] + at);
     },
     // Makes chunks until `until`; true when all are made.
-    makeSome(until) {
-      while (made < 2 * chunkCount) {
-        chunkOf(made >> 1, (made & 1) === 1);
-        made++;
+    makeSome(until, low) {
+      while (made[+low] < chunkCount) {
+        chunkOf(made[+low]++, low);
         if (performance.now() > until) break;
       }
-      return made === 2 * chunkCount;
+      return made[+low] === chunkCount;
     },
   };
 }
-const joinedRests = joinedPieces(tagCount, (tag) => T.Name[tag]);
-const joinedFolderNames = joinedPieces(data.Folders.length, (f) => data.Folders[f][1]);
+const joinedRests = joinedPieces(tagCount, (tag) => T.Name[tag], lowRestOf);
+const joinedFolderNames = joinedPieces(data.Folders.length, (f) => data.Folders[f][1],
+    (f) => lowFolderNameOf(f + 1));
 // Each folder's parent, 0 for none.
 let parentsOf = null;
 function folderParents() {
@@ -272,6 +273,8 @@ function nameTester(glob, anyCase) {
   return (tag) => {
     if (tag < made) return glob.test(full[tag]);
     const f = inFolder[tag] ? folder[tag] : 0;
+    const need = needs[f];
+    if (need === null) return false;
     const ownLength = joinedRests.lengthOf(tag, anyCase);
     const length = lengths[f] + ownLength;
     if (length < minLength || length > maxLength) return false;
@@ -279,8 +282,7 @@ function nameTester(glob, anyCase) {
     if (shape === 'ends' && ownLength >= ends.length) {
       return joinedRests.hasAt(tag, anyCase, ends, ownLength - ends.length);
     }
-    const need = needs[f];
-    if (need === null || need.length > ownLength || !joinedRests.hasAt(tag, anyCase, need, 0)) return false;
+    if (need.length > ownLength || (need !== '' && !joinedRests.hasAt(tag, anyCase, need, 0))) return false;
     if (shape === 'starts') return true;
     const own = anyCase ? lowRestOf(tag) : rest[tag];
     return glob.test(f === 0 ? own : prefix(f) + own);
@@ -344,22 +346,35 @@ function containsTester(text, anyCase) {
   return hits;
 }
 // What the page makes once it is drawn, a slice at a time, in the order a key needs them:
-// the pieces joined, the pieces lowered, the prefixes, the names, then (once asked for) the
-// names lowered.
+// the pieces joined and the prefixes' lengths, the same lowered, the rests lowered one by one,
+// the prefixes, the names, then (once asked for) the names lowered.
 let lowRestsMade = 0, lowFoldersMade = 0, prefixesMade = 0;
+let foldersRead = 0;
 function makeSome(until) {
-  const inFolder = T.InFolder, folder = T.Folder, rest = T.Name;
-  const folderCount = data.Folders.length;
-  if (!joinedRests.makeSome(until) || !joinedFolderNames.makeSome(until)) return false;
-  folderParents();
-  while (lowRestsMade < tagCount) {
-    const upTo = Math.min(tagCount, lowRestsMade + 4096);
-    for (; lowRestsMade < upTo; lowRestsMade++) lowRestOf(lowRestsMade);
+  // The folder columns first, read a part a slice (whole, one task of some 30 ms a million).
+  while (foldersRead < tagCount) {
+    foldersRead = Math.min(tagCount, foldersRead + 65536);
+    T.folderOf(foldersRead - 1);
+    T.inFolder(foldersRead - 1);
     if (performance.now() > until) return false;
   }
+  const inFolder = T.InFolder, folder = T.Folder, rest = T.Name;
+  const folderCount = data.Folders.length;
+  if (!joinedRests.makeSome(until, false) || !joinedFolderNames.makeSome(until, false)) return false;
+  folderParents();
+  prefixLengthsOf(false);
+  if (performance.now() > until) return false;
+  if (!joinedRests.makeSome(until, true) || !joinedFolderNames.makeSome(until, true)) return false;
   while (lowFoldersMade < folderCount) {
     const upTo = Math.min(folderCount, lowFoldersMade + 4096);
     for (; lowFoldersMade < upTo; lowFoldersMade++) lowFolderNameOf(lowFoldersMade + 1);
+    if (performance.now() > until) return false;
+  }
+  prefixLengthsOf(true);
+  if (performance.now() > until) return false;
+  while (lowRestsMade < tagCount) {
+    const upTo = Math.min(tagCount, lowRestsMade + 4096);
+    for (; lowRestsMade < upTo; lowRestsMade++) lowRestOf(lowRestsMade);
     if (performance.now() > until) return false;
   }
   while (prefixesMade < folderCount) {
