@@ -5,6 +5,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -192,6 +193,28 @@ class CollectorPause {
 
  private:
   bool was_;
+};
+
+// For a loop that makes a great many Python objects with the GIL held: every 4096 steps the
+// signals are asked for, and every 10 ms the GIL is let go for a moment, so that a thread that
+// waits for it runs (a timer that sends SIGINT, say). Let go more often, it is taken back
+// before the waiting thread wakes (which asks for it only after 5 ms of waiting). What a
+// handler raises (KeyboardInterrupt) leaves the loop.
+class SignalSteps {
+ public:
+  void Step() {
+    if ((++steps_ & 4095) != 0) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now >= next_) {
+      { py::gil_scoped_release release; }
+      next_ = now + std::chrono::milliseconds(10);
+    }
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+
+ private:
+  std::size_t steps_ = 0;
+  std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
 };
 
 // A value that may be null: None for nothing.

@@ -30,28 +30,6 @@ namespace {
 // set, and raised once the GIL is back.
 struct Interrupted {};
 
-// For a loop that makes a great many Python objects with the GIL held: every 4096 steps the
-// signals are asked for, and every 10 ms the GIL is let go for a moment, so that a thread that
-// waits for it runs (a timer that sends SIGINT, say). Let go more often, it is taken back
-// before the waiting thread wakes (which asks for it only after 5 ms of waiting). What a
-// handler raises (KeyboardInterrupt) leaves the loop.
-class SignalSteps {
- public:
-  void Step() {
-    if ((++steps_ & 4095) != 0) return;
-    auto now = std::chrono::steady_clock::now();
-    if (now >= next_) {
-      { py::gil_scoped_release release; }
-      next_ = now + std::chrono::milliseconds(10);
-    }
-    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-  }
-
- private:
-  std::size_t steps_ = 0;
-  std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
-};
-
 // Answers Ctrl-C while the library works without the GIL: its long loops call back (see
 // Interruption), and every 20 ms at most the GIL is taken to run Python's signal handlers.
 // What a handler raises (KeyboardInterrupt) leaves the call. Made with the GIL held, on the

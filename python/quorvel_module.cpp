@@ -669,7 +669,9 @@ struct Objects {
 };
 
 struct ObjectsIterator {
+  explicit ObjectsIterator(MapPtr owner) : Owner(owner), Make(std::move(owner)) {}
   MapPtr Owner;
+  TagMaker Make;  // each class code's text made once
   std::size_t Next = 0;
 };
 
@@ -700,7 +702,9 @@ py::dict ToDict(const Map& map) {
       dict[key] = index;
     } else if (field.Key == "Objects") {
       py::list objects(o.Name.size());
+      SignalSteps signals;
       for (std::size_t i = 0; i < o.Name.size(); ++i) {
+        signals.Step();
         TagRow row = RowOf(map, i);
         py::dict tag;
         for (const auto& [name, value] : members) {
@@ -1129,7 +1133,7 @@ void Bind(py::module_& m) {
           [](const py::object& self) {
             ObjectsIterator& it = Python::Self<ObjectsIterator>(self);
             if (it.Next >= it.Owner->Objects.Name.size()) throw py::stop_iteration();
-            return TagAt(it.Owner, it.Next++);
+            return it.Make(it.Next++);
           },
           "__next__(self, /)\n--\n\nThe next Tag.");
 
@@ -1194,9 +1198,13 @@ void Bind(py::module_& m) {
               throw py::error_already_set();
             }
             py::list tags(count);
+            CollectorPause pause;
+            TagMaker make(o.Owner);
+            SignalSteps signals;
             for (std::size_t k = 0; k < count; ++k) {
+              signals.Step();
               PyList_SET_ITEM(tags.ptr(), static_cast<Py_ssize_t>(k),
-                              TagAt(o.Owner, start + k * step).release().ptr());
+                              make(start + k * step).release().ptr());
             }
             return tags;
           },
@@ -1204,7 +1212,7 @@ void Bind(py::module_& m) {
           "the list of the Tags a slice takes.")
       .def(
           "__iter__",
-          [](const py::object& self) { return ObjectsIterator{Python::Self<Objects>(self).Owner}; },
+          [](const py::object& self) { return ObjectsIterator(Python::Self<Objects>(self).Owner); },
           "__iter__(self, /)\n--\n\nThe Tags in table order.");
 
   py::class_<Map, std::shared_ptr<Map>>(

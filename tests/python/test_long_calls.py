@@ -119,11 +119,19 @@ def interrupted_from_outside(call, on):
     return stopped.value
 
 
-# The sender is a thread here: it runs only while the GIL is free. The Tags of a selection are
-# made with the GIL held, and let it go now and then so that it runs: the handler's 4th run
-# comes while they are made (the matching takes a run or two).
-def test_a_selection_lets_a_thread_send_ctrl_c_while_its_tags_are_made(big_map):
-    interrupted(functools.partial(quorvel.Map(big_map)._select, None, "*", None, False, False), on=4)
+# The sender is a thread here: it runs only while the GIL is free. These make their records
+# with the GIL held, and let it go now and then so that it runs: the handler's 4th run comes
+# while they are made (a selection's matching takes a run or two).
+@pytest.mark.parametrize(
+    "call, args",
+    [
+        ("select", lambda m: (m._select, None, "*", None, False, False)),
+        ("the table sliced", lambda m: (m.Objects.__getitem__, slice(None, None, -1))),
+        ("to_dict", lambda m: (m.to_dict,)),
+    ],
+)
+def test_records_made_with_the_gil_let_a_thread_send_ctrl_c(big_map, call, args):
+    interrupted(functools.partial(*args(quorvel.Map(big_map))), on=4)
 
 
 # The handler's 25th run comes once the checks are done (on this machine, after 14 runs), while
