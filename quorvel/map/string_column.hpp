@@ -228,10 +228,17 @@ class QUORVEL_API StringColumn {
     wraps_.swap(wraps);
     uniform_ = false;
   }
+  // Both as they were when memory runs out.
   static void AddEnd(std::vector<std::uint32_t>& ends, std::vector<std::size_t>& wraps,
                      std::uint64_t end) {
-    while (wraps.size() < (end >> 32)) wraps.push_back(ends.size());
-    ends.push_back(static_cast<std::uint32_t>(end));
+    const std::size_t wrapped = wraps.size();
+    try {
+      while (wraps.size() < (end >> 32)) wraps.push_back(ends.size());
+      ends.push_back(static_cast<std::uint32_t>(end));
+    } catch (...) {
+      wraps.resize(wrapped);
+      throw;
+    }
   }
 
   std::string chars_;
