@@ -296,6 +296,8 @@ function nameTester(glob, anyCase) {
 function containsTester(text, anyCase) {
   const m = text.length;
   if (m === 0) return new Uint8Array(tagCount).fill(1);
+  // No name holds a NUL (the file ends each with one), which the joined pieces lie between.
+  if (text.includes('\0')) return new Uint8Array(tagCount);
   const codes = new Uint16Array(m);
   for (let k = 0; k < m; k++) codes[k] = text.charCodeAt(k);
   // border[k]: the longest proper border of the text's first k units.

@@ -84,7 +84,7 @@ test('contains, with case and without, finds the names that hold the text, piece
   await frames(made.page);
   const texts = ['sky', 'y\\c', 'd\\b', 'sky\\cloud\\', '\\', 'UD\\R', 'aab\\aac', 'b\\aab\\a',
     'ab\\abc', 'b\\ab', 'i\u0307stanbul\\m', '\u0130stanbul\\', '\u0130', 'n\\m', '\u00e9t\u00e9\\\u00e9',
-    '\u{1F600}y', 'rifle', 'RIFLE', 'e\\r', 'n16385', 'f3\\n1638', 'zzz'];
+    '\u{1F600}y', 'rifle', 'RIFLE', 'e\\r', 'n16385', 'f3\\n1638', 'zzz', 'b\u0000s'];
   for (const typed of texts) {
     for (const anyCase of [false, true]) {
       const lowered = typed.toLowerCase();
