@@ -636,9 +636,9 @@ py::object Report(const py::object& source, const py::object& write) {
     if (!unreadable) {
       py::gil_scoped_release release;
       // As the tool makes the page: the extraction paths on a thread of their own while the
-      // rest is checked, on this one when the system gives none.
-      std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-      auto make = [&opened, threads] { return ExtractPaths(*opened->File, threads); };
+      // rest is checked, on this one when the system gives none. One thread: each more holds
+      // its own part of the folders meanwhile, for little time saved.
+      auto make = [&opened] { return ExtractPaths(*opened->File, 1); };
       std::future<ExtractPaths> making;
       try {
         making = std::async(std::launch::async, make);
