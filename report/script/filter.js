@@ -121,6 +121,16 @@ function globMatcher(pattern) {
     maxLength,
     shape,
     lead: typeof runs[0] === 'string' ? runs[0] : '',
+    // The longest literal between stars, which every matching name holds, or ''.
+    inner: middle.reduce((most, run) => (typeof run === 'string' && run.length > most.length ? run : most), ''),
+    // Whether a name that ends with `text` can match, from `text` alone: false when the last
+    // run does not fit its end, null when it cannot tell (no star, or `text` too short for
+    // that run).
+    endFits(text) {
+      if (last === 0) return null;
+      const end = lastStart(runs[last], text);
+      return end < 0 ? null : fitAt(runs[last], text, end) === text.length;
+    },
     test(text) {
       let t = fitAt(runs[0], text, 0);
       if (last === 0 || t < 0) return t === text.length;

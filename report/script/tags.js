@@ -252,6 +252,9 @@ function nameTester(glob, anyCase) {
   const inFolder = T.InFolder, folder = T.Folder, rest = T.Name;
   const shape = glob.shape ? glob.shape.kind : '';
   const ends = shape === 'ends' ? glob.shape.text : '';
+  // A literal between stars: the names that hold it, found as contains finds them, so that
+  // only those are joined and matched.
+  const inner = shape === '' && glob.inner !== '' ? containsTester(glob.inner, anyCase) : null;
   const {minLength, maxLength, lead} = glob;
   const lengths = prefixLengthsOf(anyCase);
   const prefix = anyCase ? lowPrefixOf : prefixOf;
@@ -284,7 +287,9 @@ function nameTester(glob, anyCase) {
     }
     if (need.length > ownLength || (need !== '' && !joinedRests.hasAt(tag, anyCase, need, 0))) return false;
     if (shape === 'starts') return true;
+    if (inner !== null && inner[tag] === 0) return false;
     const own = anyCase ? lowRestOf(tag) : rest[tag];
+    if (f !== 0 && glob.endFits(own) === false) return false;
     return glob.test(f === 0 ? own : prefix(f) + own);
   };
 }

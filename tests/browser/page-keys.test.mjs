@@ -120,6 +120,9 @@ test('a wildcard in any case takes the same tags whether the names are made or n
     ['*N16385', (n) => n.endsWith('n16385')], ['fill\\f3\\*', (n) => n.startsWith('fill\\f3\\')],
     ['s?y\\*', null], ['*\\[bc]*', null], ['rifle', null], ['*e\\r*e*', null], ['x\\?y', null],
     ['x\\??y', null], ['[a-c]*\\a*', null], ['\u00e9t\u00e9\\\u00e9t\u00e9', null],
+    // Judged by the end of the rest, or by the rest too short for the last run.
+    ['*l?', null], ['*d\\?', null], ['*\\?', null], ['*\u{1F600}?', null], ['sky*[gn]', null],
+    ['*[!a-z]', null], ['*cloud*?', null],
   ];
   for (const [typed, pick] of cases) {
     for (const anyCase of [true, false]) {
