@@ -406,7 +406,7 @@ const std::vector<std::string>& GeneratedFiles() {
 }
 
 std::string ManPage() {
-  std::string page = std::string(".TH QUORVEL 1 \"2026-12-25\" \"quorvel ") + kToolVersion +
+  std::string page = std::string(".TH QUORVEL 1 \"2026-12-26\" \"quorvel ") + kToolVersion +
                      "\" \"User Commands\"\n"
                      ".SH NAME\n"
                      "quorvel \\- show the table of contents of map files\n"

@@ -20,7 +20,7 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QuorvelConfig.cmake.in
   ${PROJECT_BINARY_DIR}/QuorvelConfig.cmake
   INSTALL_DESTINATION ${QUORVEL_CMAKE_DIR})
 # While the major version is 0 each minor version may break the API: only the same minor is
-# accepted (find_package(Quorvel 0.4) takes 0.4.x, not 0.3 or 0.5).
+# accepted (find_package(Quorvel 0.5) takes 0.5.x, not 0.4 or 0.6).
 if(PROJECT_VERSION_MAJOR EQUAL 0)
   set(quorvel_compatibility SameMinorVersion)
 else()
