@@ -27,6 +27,16 @@ constexpr const char* kToolVersion = QUORVEL_TOOL_VERSION;
 
 int UsageError(const std::string& message) { return ReportUsageError(message, UsageLines()); }
 
+// CLI11 says an option given twice "At Most 1 required but received 2": say it as a user
+// would read it.
+std::string InPlainWords(const std::string& message) {
+  static const std::string kTwice = ": At Most 1 required but received ";
+  std::size_t at = message.find(kTwice);
+  if (at == std::string::npos) return message;
+  return message.substr(0, at) + ": given " + message.substr(at + kTwice.size()) +
+         " times; it takes one value";
+}
+
 std::string MapCountError(const Command& command, std::size_t given) {
   auto maps = [](std::size_t n) {
     return n == 1 ? std::string("one map") : std::to_string(n) + " maps";
@@ -99,7 +109,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     // --generate stands alone: the command CLI11 asks for is not wanted then.
-    if (state.Generated.empty() || app.get_subcommands().size() > 0) return UsageError(e.what());
+    if (state.Generated.empty() || app.get_subcommands().size() > 0) {
+      return UsageError(InPlainWords(e.what()));
+    }
   }
   if (!state.Generated.empty()) {
     if (!app.get_subcommands().empty()) return UsageError("--generate takes no command");

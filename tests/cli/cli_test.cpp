@@ -265,6 +265,8 @@ TEST(QuorvelToolUsageTest, UsageErrorsExitTwoWithAShortUsage) {
               StartsWith("quorvel: the wildcard 'ui\\[z-a]*' has the reversed range z-a"));
   EXPECT_THAT(RunQuorvel({"extract", "x.map", "-o", "out", "--class", "bitmap"}).Err,
               StartsWith("quorvel: the class code 'bitmap' has 6 characters"));
+  EXPECT_THAT(RunQuorvel({"extract", "x.map", "-o", "out", "--tag", "5", "--tag", "6"}).Err,
+              StartsWith("quorvel: --tag: given 2 times; it takes one value"));
   EXPECT_THAT(RunQuorvel({"--version"}).Out,
               AllOf(StartsWith("quorvel "), HasSubstr(" (library ")));
   for (const auto& args :
