@@ -150,13 +150,19 @@ function joinedPieces(count, pieceOf, lowPieceOf) {
     }
     return (chunks[+low][c] = text);
   };
+  // A chunk as made, or for a search lowered now from the one as is when that is made (one
+  // call for the chunk, where lowering its pieces one by one costs a call and a string each).
+  const madeChunk = (c, low) => {
+    const text = chunks[+low][c];
+    return text === undefined && low && chunks[0][c] !== undefined ? chunkOf(c, true) : text;
+  };
   const chunkCount = Math.ceil(count / size);
   const made = [0, 0];  // chunks made by makeSome, as is and lowered
   return {
     // Sets hits[first + i] for each piece i that holds `text` (lowered for `low`, as it is).
     mark(text, low, hits, first) {
       for (let c = 0; c < chunkCount; c++) {
-        const all = chunks[+low][c];
+        const all = madeChunk(c, low);
         const from = c * size, to = Math.min(count, from + size);
         if (all == null) {
           for (let i = from; i < to; i++) if ((low ? lowPieceOf(i) : pieceOf(i)).includes(text)) hits[first + i] = 1;
@@ -194,6 +200,11 @@ function joinedPieces(count, pieceOf, lowPieceOf) {
       const all = chunks[+low][i >> 14];
       return all == null ? (low ? lowPieceOf(i) : pieceOf(i)).startsWith(text, at) : all.startsWith(text, starts[i] + at);
     },
+    // Whether lowering keeps every piece's length (each chunk lowered, as is made first).
+    lowersInPlace() {
+      for (let c = 0; c < chunkCount; c++) if (chunkOf(c, true) === null) return false;
+      return true;
+    },
     // Makes chunks until `until`; true when all are made.
     makeSome(until, low) {
       while (made[+low] < chunkCount) {
@@ -204,9 +215,12 @@ function joinedPieces(count, pieceOf, lowPieceOf) {
     },
   };
 }
-const joinedRests = joinedPieces(tagCount, (tag) => T.Name[tag], lowRestOf);
+// A piece lowered for a search, not kept (keeping a million strings costs more than the
+// lowering): the slices keep them.
+const joinedRests = joinedPieces(tagCount, (tag) => T.Name[tag],
+    (tag) => lowRests[tag] ?? T.Name[tag].toLowerCase());
 const joinedFolderNames = joinedPieces(data.Folders.length, (f) => data.Folders[f][1],
-    (f) => lowFolderNameOf(f + 1));
+    (f) => lowFolderNames[f + 1] ?? data.Folders[f][1].toLowerCase());
 // Each folder's parent, 0 for none.
 let parentsOf = null;
 function folderParents() {
@@ -223,6 +237,8 @@ let lowNamesWanted = false;
 // Each folder's prefix length, as is or lowered: made once, whole (a few milliseconds).
 const prefixLengths = [null, null];
 function prefixLengthsOf(anyCase) {
+  // Lowering that keeps each folder name's length keeps each prefix's: the same lengths then.
+  if (anyCase && prefixLengths[1] === null && joinedFolderNames.lowersInPlace()) prefixLengths[1] = prefixLengthsOf(false);
   if (prefixLengths[+anyCase] === null) {
     const lengths = new Float64Array(data.Folders.length + 1);
     for (let f = 1; f <= data.Folders.length; f++) {
@@ -369,6 +385,7 @@ function makeSome(until) {
   const folderCount = data.Folders.length;
   if (!joinedRests.makeSome(until, false) || !joinedFolderNames.makeSome(until, false)) return false;
   folderParents();
+  if (performance.now() > until) return false;
   prefixLengthsOf(false);
   if (performance.now() > until) return false;
   if (!joinedRests.makeSome(until, true) || !joinedFolderNames.makeSome(until, true)) return false;
