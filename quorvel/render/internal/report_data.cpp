@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "quorvel/data/tag_data.hpp"
@@ -45,6 +47,13 @@ class DataWriter {
     }
   }
   void Raw(std::string_view text) { out_.Write(text); }
+  // Members whose values are known texts: each key, then its value.
+  void RawMembers(std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
+    for (const auto& [key, value] : members) {
+      Raw(key);
+      Raw(value);
+    }
+  }
   template <typename Each>
   void Array(std::size_t count, Each each) {
     out_.Put('[');
@@ -367,18 +376,12 @@ void WriteUnreadableReportData(Output& out, const UnreadableMap& map) {
   json.NumberOrNull(map.Offset);
   json.Raw(finding[PageKeys::kMessage]);
   json.String(WellFormedText(map.Message));
-  json.Raw(finding[PageKeys::kFindingTags]);
-  json.Raw("[]");
-  json.Raw(finding[PageKeys::kOmitted]);
-  json.Raw("0");
-  json.Raw(finding[PageKeys::kSubject]);
-  json.Raw("null}]");
-  json.Raw(keys.page[PageKeys::kErrors]);
-  json.Raw("1");
-  json.Raw(keys.page[PageKeys::kWarnings]);
-  json.Raw("0");
-  json.Raw(keys.page[PageKeys::kStructure]);
-  json.Raw("[");
+  json.RawMembers({{finding[PageKeys::kFindingTags], "[]"},
+                   {finding[PageKeys::kOmitted], "0"},
+                   {finding[PageKeys::kSubject], "null}]"},
+                   {keys.page[PageKeys::kErrors], "1"},
+                   {keys.page[PageKeys::kWarnings], "0"},
+                   {keys.page[PageKeys::kStructure], "["}});
   if (map.Header) WriteStructureRegion(json, RegionKind::Header, 0, MapFormat::kHeaderBytes);
   if (map.Index) {
     json.Raw(map.Header ? "," : "");
@@ -387,24 +390,18 @@ void WriteUnreadableReportData(Output& out, const UnreadableMap& map) {
   }
   json.Raw("]");
   // No tags: empty lists, and empty packed columns.
-  json.Raw(keys.page[PageKeys::kGaps]);
-  json.Raw("[]");
-  json.Raw(keys.page[PageKeys::kOverlaps]);
-  json.Raw("[]");
-  json.Raw(keys.page[PageKeys::kOverlapsOmitted]);
-  json.Raw("0");
-  json.Raw(keys.page[PageKeys::kClasses]);
-  json.Raw("[]");
-  json.Raw(keys.page[PageKeys::kTags]);
+  json.RawMembers({{keys.page[PageKeys::kGaps], "[]"},
+                   {keys.page[PageKeys::kOverlaps], "[]"},
+                   {keys.page[PageKeys::kOverlapsOmitted], "0"},
+                   {keys.page[PageKeys::kClasses], "[]"},
+                   {keys.page[PageKeys::kTags], ""}});
   for (std::size_t i = 0; i < keys.tags.size(); ++i) {
     json.Raw(keys.tags[i]);
     json.Raw(i == PageKeys::kName || i == PageKeys::kFile ? "[]" : "\"\"");
   }
   json.Raw("}");
-  json.Raw(keys.page[PageKeys::kFolders]);
-  json.Raw("[]");
-  json.Raw(keys.page[PageKeys::kNameOrder]);
-  json.Raw("\"\"}");
+  json.RawMembers(
+      {{keys.page[PageKeys::kFolders], "[]"}, {keys.page[PageKeys::kNameOrder], "\"\"}"}});
 }
 
 void WriteReportData(Output& out, const MapLayout& layout, const LayoutAnalysis& analysis,
